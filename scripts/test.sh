@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what the builds and tests need (Debian/Ubuntu), builds every preset and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh test
+
+presets=(headless)
+for preset in "${presets[@]}"; do
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$(nproc)"
+done
+status=0
+for preset in "${presets[@]}"; do
+  ctest --preset "$preset" -j "$(nproc)" || status=1
+done
+exit $status
