@@ -1,0 +1,4 @@
+#include "Quorvel.h"
+#include "application.h"
+
+int main() { return RunProgram(QuorvelMain); }

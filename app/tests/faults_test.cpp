@@ -1,0 +1,84 @@
+// A window-system operation failing during a run: the error box, nothing leaked, and the program
+// still works.
+#include "program_fixture.h"
+
+namespace {
+
+using headless::AfterRepaint;
+using headless::At;
+using headless::Click;
+using headless::Op;
+
+using FailingRun = ProgramTest;
+
+struct Fault {
+  const char* what;
+  Op op;
+  int nth;        // counted from the moment the fault is armed, when the innermost run starts
+  int shownOfIt;  // frames the failing run shows before it fails
+};
+
+const Fault kFaults[] = {
+    {"making the work picture", Op::CreateBitmap, 1, 0},
+    {"sizing the work picture", Op::SetBitmapSize, 2, 0},
+    {"copying the first frame", Op::CreateBitmap, 2, 0},
+    {"copying a later frame", Op::CopyBitmap, 5, 4},
+};
+
+TEST_F(FailingRun, ReportsReleasesAndStartsAgain) {
+  for (const Fault& fault : kFaults) {
+    for (int depth : {1, 3}) {
+      SCOPED_TRACE(std::string(fault.what) + " at depth " + std::to_string(depth));
+      SetUp();
+      // Runs 1..depth-1 each show two frames, then the next START arms the fault and nests.
+      for (int level = 1; level <= depth; ++level) {
+        auto start = [fault, last = level == depth] {
+          if (last) headless::FailOnce(fault.op, fault.nth);
+          Click("Button1")();
+        };
+        if (level == 1) At(0, start);
+        else AfterRepaint(2 * (level - 1), start);
+      }
+      int liveAfterFailure = -1;
+      At(5000, headless::Type(27));  // ends the outer runs, if any
+      At(5500, [&] { liveAfterFailure = headless::LiveBitmaps(); });
+      At(6000, Click("Button1"));
+      const int before = 2 * (depth - 1) + fault.shownOfIt;
+      int restartFrom = -1;
+      At(6000, [&] { restartFrom = headless::RepaintCount(); });
+      At(7000, headless::Type(27));
+      At(7001, headless::RequestClose());
+      EXPECT_EQ(RunToEnd(), 0);
+
+      ASSERT_EQ(headless::ErrorBoxes().size(), 1u);
+      EXPECT_EQ(headless::ErrorBoxes()[0].title, "Quorvel");
+      EXPECT_EQ(headless::ErrorBoxes()[0].message, "Out of system resources");
+      // The failing run released its work picture; outer runs went on until Esc; only the copy
+      // on display is left.
+      EXPECT_EQ(liveAfterFailure, before > 0 ? 1 : 0);
+      // The next START works and begins at frame 0.
+      const auto& repaints = headless::Repaints();
+      ASSERT_GT(repaints.size(), static_cast<std::size_t>(restartFrom) + 2);
+      for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Shows(repaints[restartFrom + i], i, false, false)) << Identify(repaints[restartFrom + i]);
+      EXPECT_EQ(headless::LiveBitmaps(), 0);
+    }
+  }
+}
+
+TEST_F(FailingRun, MissingLayoutEndsTheProgramWithAMessage) {
+  struct Orphan : TForm {
+    explicit Orphan(TComponent* owner) : TForm(owner, "TOrphan") {}
+  };
+  const int status = RunProgram([] {
+    Application->SetTitle("Quorvel");
+    Orphan* form = nullptr;
+    Application->CreateForm(form);
+    Application->Run();
+  });
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(headless::ErrorBoxes().size(), 1u);
+  EXPECT_EQ(headless::ErrorBoxes()[0].message, "the program has no layout resource TORPHAN");
+}
+
+}  // namespace

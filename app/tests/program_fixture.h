@@ -1,0 +1,63 @@
+// Runs the whole program on the in-memory window system and compares what it showed with frames
+// drawn independently by the engine.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "Quorvel.h"
+#include "Unit1.h"
+#include "driver.h"
+#include "frame_grid.h"
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Reset();
+    StopRequested = false;
+    // Empty tables, as at program start: a run that forgot to build them would show it.
+    for (MotionTable* t : {&SpinSinTable, &SpinCosTable, &ZoomSinTable, &ZoomCosTable}) t->fill(0);
+  }
+
+  // Runs the program to its end; the script must make it end.
+  int RunToEnd() {
+    try {
+      return RunProgram(QuorvelMain);
+    } catch (const headless::Stall& stall) {
+      ADD_FAILURE() << "program stalled: " << stall.why;
+      return -1;
+    }
+  }
+
+  static void Esc(int afterRepaint) { headless::AfterRepaint(afterRepaint, headless::Type(27)); }
+  // Esc, then the window's close box: the usual way the program ends in these scripts.
+  static void EscAndClose(int afterRepaint) {
+    Esc(afterRepaint);
+    headless::AfterRepaint(afterRepaint, headless::RequestClose());
+  }
+
+  // Whether the repaint shows, pixel for pixel, the frame the engine draws for these inputs.
+  static bool Shows(const headless::Repaint& r, int counter, bool zoomer, bool stretch) {
+    if (r.width != kFrameSize || r.height != kFrameSize) return false;
+    BuildMotionTables();
+    const FrameGrid expected = DrawFrame(static_cast<std::uint8_t>(counter), zoomer, stretch);
+    for (int y = 0; y < kFrameSize; ++y)
+      for (int x = 0; x < kFrameSize; ++x) {
+        const std::uint8_t* p = &r.bgr[static_cast<std::size_t>((y * kFrameSize + x) * 3)];
+        const std::uint8_t want = expected.At(x, y) ? 0 : 255;
+        if (p[0] != want || p[1] != want || p[2] != want) return false;
+      }
+    return true;
+  }
+
+  // "spin 3" for the first frame the repaint matches, or "?" when it shows none of them.
+  static std::string Identify(const headless::Repaint& r) {
+    static const char* const names[] = {"spin", "zoomer", "stretch", "both"};
+    for (int mode = 0; mode < 4; ++mode)
+      for (int counter = 0; counter < 64; ++counter)
+        if (Shows(r, counter, mode & 1, mode & 2)) return std::string(names[mode]) + " " + std::to_string(counter);
+    return "?";
+  }
+};

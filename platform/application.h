@@ -1,0 +1,77 @@
+// The application object: its forms, its message loop and its error box.
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "component.h"
+#include "form.h"
+
+class TApplication : public TComponent {
+ public:
+  TApplication();
+  ~TApplication() override;
+
+  void Initialize() {}
+  const std::string& Title() const { return title_; }
+  void SetTitle(const std::string& title) { title_ = title; }
+  bool MainFormOnTaskBar() const { return mainFormOnTaskBar_; }
+  void SetMainFormOnTaskBar(bool on) { mainFormOnTaskBar_ = on; }
+  TForm* MainForm() const { return mainForm_; }
+
+  // Makes a form from its layout; the first one made becomes the main form. reference is set
+  // before the layout is read, and reset if reading it fails.
+  template <class T>
+  void CreateForm(T*& reference) {
+    auto form = std::make_unique<T>(this);
+    reference = form.get();
+    try {
+      form->LoadLayout();
+      Adopt(std::move(form));
+    } catch (...) {
+      reference = nullptr;
+      throw;
+    }
+  }
+
+  // Shows the main form and dispatches messages until Terminate; returns at once without one.
+  void Run();
+  // Dispatches every waiting message and returns; never waits.
+  void ProcessMessages();
+  // Asks the application to end. The request takes effect when control is back in Run's loop.
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+
+  // Shows an exception in the standard error box, titled with the application's title.
+  void HandleException(const std::exception& error);
+  // Runs an event handler the way the window system's dispatch does: an exception ends the handler
+  // and is reported, and the program goes on.
+  template <class F>
+  void DispatchEvent(F&& handler) {
+    try {
+      handler();
+    } catch (const std::exception& error) {
+      HandleException(error);
+    }
+  }
+
+ private:
+  void Adopt(std::unique_ptr<TForm> form);
+
+  std::string title_;
+  bool mainFormOnTaskBar_ = false;
+  TForm* mainForm_ = nullptr;
+  bool terminated_ = false;
+};
+
+// Valid while RunProgram runs.
+extern TApplication* Application;
+
+// Runs a program's body with the application object around it, the way a program file's main
+// block runs, and returns the exit status: 0, or 1 after an error escaped the body (reported in
+// the error box and on standard error).
+int RunProgram(void (*body)());
+
+// Pauses the calling thread; messages wait meanwhile.
+void Sleep(unsigned milliseconds);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+
+#include "control.h"
+
+class TButton : public TButtonControl {
+ public:
+  explicit TButton(TForm* form);
+  native::ControlPeer& Peer() override { return *peer_; }
+
+ private:
+  void NativeClick() override;
+  void ShowCaption(const std::string& caption) override { peer_->SetCaption(caption); }
+
+  std::unique_ptr<native::ButtonPeer> peer_;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "control.h"
+
+// The checked state lives here, not in the window system: OnClick follows every change of it,
+// whether the user or the program made it, and setting the state it already has raises nothing.
+class TCheckBox : public TButtonControl {
+ public:
+  explicit TCheckBox(TForm* form);
+  native::ControlPeer& Peer() override { return *peer_; }
+
+  bool Checked() const { return checked_; }
+  void SetChecked(bool checked);
+
+ private:
+  void NativeClick() override;
+  void ShowCaption(const std::string& caption) override { peer_->SetCaption(caption); }
+
+  std::unique_ptr<native::CheckBoxPeer> peer_;
+  bool checked_ = false;
+};

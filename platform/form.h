@@ -1,0 +1,114 @@
+// A top-level window, made from a layout built into the program.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "component.h"
+#include "control.h"
+#include "layout_value.h"
+#include "native.h"
+#include "types.h"
+
+class TForm : public TComponent, private native::FormEvents {
+ public:
+  // className names the layout resource the form is made from (see LoadLayout).
+  TForm(TComponent* owner, std::string className);
+  ~TForm() override;
+
+  const std::string& ClassName() const { return className_; }
+
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(const std::string& caption);
+  int ClientWidth() const { return clientWidth_; }
+  int ClientHeight() const { return clientHeight_; }
+  void SetClientWidth(int width);
+  void SetClientHeight(int height);
+  TFormBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TFormBorderStyle style);
+  TPosition Position() const { return position_; }
+  void SetPosition(TPosition position);
+  TColor Color() const { return color_; }
+  void SetColor(TColor color);
+  const TFontSpec& Font() const { return font_; }
+  void SetFont(const TFontSpec& font);
+  // The form sees every typed character before the focused control does.
+  bool KeyPreview() const { return keyPreview_; }
+  void SetKeyPreview(bool on) { keyPreview_ = on; }
+  bool DoubleBuffered() const { return doubleBuffered_; }
+  void SetDoubleBuffered(bool on);
+
+  TNotifyEvent OnCreate;
+  TKeyPressEvent OnKeyPress;
+
+  void Show() { peer_->Show(); }
+  // Closing the main form asks the application to end.
+  void Close();
+
+  // Controls in the order the layout made them.
+  const std::vector<TControl*>& Controls() const { return controls_; }
+
+  // Reads the layout resource named after the class (upper case), makes its components, binds
+  // them to the published fields, sets their properties and binds their events. Throws
+  // ELayoutError, and then the caller must drop the form: it is only partly made.
+  void LoadLayout();
+  // The layout text itself; LoadLayout() reads the built-in resource through it.
+  void LoadLayout(std::string_view text);
+
+  TNotifyEvent FindNotifyHandler(const std::string& name, const LayoutValue& at) const;
+  TKeyPressEvent FindKeyPressHandler(const std::string& name, const LayoutValue& at) const;
+
+  native::FormPeer& Peer() { return *peer_; }
+
+ protected:
+  // The published members of a form class, which the layout refers to by name.
+  template <class C>
+  void Publish(const std::string& name, C*& field) {
+    fields_[name] = [&field](TComponent* component) {
+      field = dynamic_cast<C*>(component);
+      return field != nullptr;
+    };
+  }
+  template <class F>
+  void Publish(const std::string& name, void (F::*handler)(TObject*)) {
+    F* self = static_cast<F*>(this);
+    notifyHandlers_[name] = [self, handler](TObject* sender) { (self->*handler)(sender); };
+  }
+  template <class F>
+  void Publish(const std::string& name, void (F::*handler)(TObject*, char&)) {
+    F* self = static_cast<F*>(this);
+    keyHandlers_[name] = [self, handler](TObject* sender, char& key) { (self->*handler)(sender, key); };
+  }
+
+ private:
+  friend class LayoutReader;
+  bool ApplyProperty(const std::string& name, const LayoutValue& value);
+  // Binds a component made from the layout to the published field of the same name.
+  bool BindField(const std::string& name, TComponent* component);
+  std::vector<std::string> UnboundFields() const;
+  void AddControl(TControl* control) { controls_.push_back(control); }
+  void ApplyTabOrder();
+
+  bool NativeKeyPress(char& key) override;
+  void NativeCloseRequest() override;
+
+  std::string className_;
+  std::unique_ptr<native::FormPeer> peer_;
+  std::vector<TControl*> controls_;
+  std::map<std::string, std::function<bool(TComponent*)>> fields_;
+  std::map<std::string, bool> bound_;
+  std::map<std::string, TNotifyEvent> notifyHandlers_;
+  std::map<std::string, TKeyPressEvent> keyHandlers_;
+
+  std::string caption_;
+  int clientWidth_ = 0, clientHeight_ = 0;
+  TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
+  TPosition position_ = TPosition::poDefaultPosOnly;
+  TColor color_ = clBtnFace;
+  TFontSpec font_;
+  bool keyPreview_ = false;
+  bool doubleBuffered_ = false;
+};

@@ -1,0 +1,351 @@
+// The in-memory window system.
+//  [x] bitmaps in plain memory, counted, with injectable faults
+//  [x] one message queue; Sleep moves a virtual clock; scripted input becomes due on that clock
+//  [x] button and check-box peers that report clicks; Space presses the focused one
+//  [x] Tab order and focus; keys reach the form first
+//  [x] image repaints recorded from message processing, never inside SetPicture
+//  [x] the error box recorded instead of shown
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <stdexcept>
+
+#include "application.h"
+#include "driver.h"
+#include "native.h"
+
+namespace headless {
+namespace {
+
+class HeadlessControl;
+class HeadlessForm;
+
+struct World {
+  std::int64_t now = 0;
+  std::int64_t timeLimit = 10 * 60 * 1000;
+  std::deque<Action> queue;
+  std::multimap<std::int64_t, Action> timed;
+  std::multimap<int, Action> afterRepaint;
+  std::vector<Repaint> repaints;
+  std::size_t keepRepaints = 4096;
+  int repaintCount = 0;
+  std::function<void(const Repaint&)> repaintHook;
+  std::vector<ErrorBox> errorBoxes;
+  int liveBitmaps = 0, bitmapsCreated = 0;
+  std::map<Op, int> calls;
+  std::map<Op, std::vector<std::pair<int, std::string>>> faults;  // call number, message
+  HeadlessForm* mainForm = nullptr;
+  HeadlessControl* focused = nullptr;
+};
+
+World& W() {
+  static World world;
+  return world;
+}
+
+void CountCall(Op op) {
+  const int n = ++W().calls[op];
+  auto& pending = W().faults[op];
+  for (auto it = pending.begin(); it != pending.end(); ++it)
+    if (it->first == n) {
+      const std::string message = it->second;
+      pending.erase(it);
+      throw std::runtime_error(message);
+    }
+}
+
+class HeadlessBitmap : public native::Bitmap {
+ public:
+  HeadlessBitmap() {
+    CountCall(Op::CreateBitmap);
+    ++W().liveBitmaps;
+    ++W().bitmapsCreated;
+  }
+  ~HeadlessBitmap() override { --W().liveBitmaps; }
+  void SetSize(int width, int height) override {
+    CountCall(Op::SetBitmapSize);
+    Resize(width, height);
+  }
+  void CopyFrom(const native::Bitmap& source) override {
+    CountCall(Op::CopyBitmap);
+    Resize(source.Width(), source.Height());
+    std::copy_n(source.Bits(), pixels_.size(), pixels_.begin());
+  }
+
+ private:
+  void Resize(int width, int height) {
+    pixels_.assign(static_cast<std::size_t>(width) * height * 3, 0);
+    width_ = width;
+    height_ = height;
+    stride_ = width * 3;
+    bits_ = pixels_.data();
+  }
+  std::vector<std::uint8_t> pixels_;
+};
+
+class HeadlessControl {
+ public:
+  virtual ~HeadlessControl() {
+    if (W().focused == this) W().focused = nullptr;
+  }
+  // What Space or the mouse does to it.
+  virtual void Press() {}
+  ControlState state;
+};
+
+template <class Peer>
+class Control : public Peer, public HeadlessControl {
+ public:
+  void SetBounds(const TBounds& bounds) override { state.bounds = bounds; }
+  void SetFont(const TFontSpec& font) override { state.font = font; }
+};
+
+template <class Peer>
+class Pressable : public Control<Peer> {
+ public:
+  explicit Pressable(native::ControlEvents& events) : events_(events) {}
+  void SetCaption(const std::string& caption) override { this->state.caption = caption; }
+  void Press() override { events_.NativeClick(); }
+
+ private:
+  native::ControlEvents& events_;
+};
+
+class HeadlessButton : public Pressable<native::ButtonPeer> {
+ public:
+  using Pressable::Pressable;
+};
+
+class HeadlessCheckBox : public Pressable<native::CheckBoxPeer> {
+ public:
+  using Pressable::Pressable;
+  void SetChecked(bool checked) override { state.checked = checked; }
+};
+
+class HeadlessImage : public Control<native::ImagePeer> {
+ public:
+  ~HeadlessImage() override { *alive_ = false; }
+  void SetPicture(const native::Bitmap* picture, bool stretch) override {
+    picture_ = picture;
+    stretch_ = stretch;
+    if (paintPending_) return;
+    paintPending_ = true;
+    W().queue.push_back([this, alive = alive_] {
+      if (*alive) Paint();
+    });
+  }
+
+ private:
+  void Paint() {
+    paintPending_ = false;
+    if (!picture_) return;
+    Repaint r;
+    r.ms = W().now;
+    r.width = picture_->Width();
+    r.height = picture_->Height();
+    r.stretch = stretch_;
+    r.bounds = state.bounds;
+    for (int y = 0; y < r.height; ++y) {
+      const std::uint8_t* row = picture_->Bits() + y * picture_->Stride();
+      r.bgr.insert(r.bgr.end(), row, row + r.width * 3);
+    }
+    const int n = ++W().repaintCount;
+    if (W().repaintHook) W().repaintHook(r);
+    if (W().repaints.size() < W().keepRepaints) W().repaints.push_back(std::move(r));
+    auto [first, last] = W().afterRepaint.equal_range(n);
+    for (auto it = first; it != last; ++it) W().queue.push_back(it->second);
+    W().afterRepaint.erase(first, last);
+  }
+
+  const native::Bitmap* picture_ = nullptr;
+  bool stretch_ = false;
+  bool paintPending_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+class HeadlessForm : public native::FormPeer {
+ public:
+  explicit HeadlessForm(native::FormEvents& events) : events_(events) {}
+  ~HeadlessForm() override {
+    if (W().mainForm == this) W().mainForm = nullptr;
+  }
+  void SetCaption(const std::string& caption) override { state.caption = caption; }
+  void SetClientSize(int width, int height) override {
+    state.clientWidth = width;
+    state.clientHeight = height;
+  }
+  void SetBorderStyle(TFormBorderStyle style) override { state.borderStyle = style; }
+  void SetPosition(TPosition position) override { state.position = position; }
+  void SetColor(TColor color) override { state.color = color; }
+  void SetFont(const TFontSpec& font) override { state.font = font; }
+  void SetDoubleBuffered(bool on) override { state.doubleBuffered = on; }
+  void SetTabOrder(const std::vector<native::ControlPeer*>& controls) override {
+    tabOrder.clear();
+    for (native::ControlPeer* c : controls) tabOrder.push_back(dynamic_cast<HeadlessControl*>(c));
+  }
+  void SetMainForm(bool carriesTaskbarButton) override {
+    state.mainForm = true;
+    state.taskbarButton = carriesTaskbarButton;
+    W().mainForm = this;
+  }
+  void Show() override {
+    state.shown = true;
+    if (!tabOrder.empty() && !W().focused) W().focused = tabOrder.front();
+  }
+  std::unique_ptr<native::ButtonPeer> CreateButton(native::ControlEvents& events) override {
+    return std::make_unique<HeadlessButton>(events);
+  }
+  std::unique_ptr<native::CheckBoxPeer> CreateCheckBox(native::ControlEvents& events) override {
+    return std::make_unique<HeadlessCheckBox>(events);
+  }
+  std::unique_ptr<native::ImagePeer> CreateImage() override { return std::make_unique<HeadlessImage>(); }
+
+  native::FormEvents& events_;
+  FormState state;
+  std::vector<HeadlessControl*> tabOrder;
+};
+
+HeadlessControl* Find(const std::string& name) {
+  if (Application)
+    for (const auto& component : Application->Components())
+      if (auto* form = dynamic_cast<TForm*>(component.get()))
+        for (TControl* c : form->Controls())
+          if (c->Name() == name) return dynamic_cast<HeadlessControl*>(&c->Peer());
+  throw Stall{"the script names a control that does not exist: " + name};
+}
+
+// Scripted events whose time has come join the queue, oldest first.
+void PostDue() {
+  auto& timed = W().timed;
+  while (!timed.empty() && timed.begin()->first <= W().now) {
+    W().queue.push_back(std::move(timed.begin()->second));
+    timed.erase(timed.begin());
+  }
+}
+
+void CheckTime() {
+  if (W().now > W().timeLimit)
+    throw Stall{"virtual time limit of " + std::to_string(W().timeLimit) + " ms passed"};
+}
+
+}  // namespace
+
+void Reset() { W() = World{}; }
+void At(std::int64_t ms, Action action) { W().timed.emplace(ms, std::move(action)); }
+void AfterRepaint(int n, Action action) { W().afterRepaint.emplace(n, std::move(action)); }
+
+Action Click(const std::string& control) {
+  return [control] {
+    HeadlessControl* c = Find(control);
+    W().focused = c;
+    c->Press();
+  };
+}
+
+Action Type(char key) {
+  return [key] {
+    if (!W().mainForm) return;
+    char k = key;
+    if (!W().mainForm->events_.NativeKeyPress(k)) return;
+    if (k == ' ' && W().focused) W().focused->Press();
+  };
+}
+
+Action Tab(bool backwards) {
+  return [backwards] {
+    if (!W().mainForm || W().mainForm->tabOrder.empty()) return;
+    auto& order = W().mainForm->tabOrder;
+    const auto n = static_cast<long>(order.size());
+    long i = std::find(order.begin(), order.end(), W().focused) - order.begin();
+    if (i == n) i = backwards ? 0 : -1;
+    W().focused = order[static_cast<std::size_t>(((i + (backwards ? -1 : 1)) % n + n) % n)];
+  };
+}
+
+Action Focus(const std::string& control) {
+  return [control] { W().focused = Find(control); };
+}
+
+Action RequestClose() {
+  return [] {
+    if (W().mainForm) W().mainForm->events_.NativeCloseRequest();
+  };
+}
+
+std::int64_t Now() { return W().now; }
+void SetTimeLimit(std::int64_t ms) { W().timeLimit = ms; }
+void KeepRepaints(std::size_t limit) { W().keepRepaints = limit; }
+const std::vector<Repaint>& Repaints() { return W().repaints; }
+int RepaintCount() { return W().repaintCount; }
+void OnRepaint(std::function<void(const Repaint&)> hook) { W().repaintHook = std::move(hook); }
+const std::vector<ErrorBox>& ErrorBoxes() { return W().errorBoxes; }
+int LiveBitmaps() { return W().liveBitmaps; }
+int BitmapsCreated() { return W().bitmapsCreated; }
+
+ControlState Control(const std::string& name) {
+  HeadlessControl* c = Find(name);
+  ControlState s = c->state;
+  s.focused = W().focused == c;
+  return s;
+}
+
+FormState MainForm() {
+  if (!W().mainForm) throw Stall{"there is no main form"};
+  FormState s = W().mainForm->state;
+  for (HeadlessControl* c : W().mainForm->tabOrder)
+    for (TControl* control : Application->MainForm()->Controls())
+      if (dynamic_cast<HeadlessControl*>(&control->Peer()) == c) s.tabOrder.push_back(control->Name());
+  return s;
+}
+
+void FailOnce(Op op, int nth, const std::string& message) {
+  W().faults[op].emplace_back(W().calls[op] + nth, message);
+}
+int Calls(Op op) { return W().calls[op]; }
+
+}  // namespace headless
+
+namespace native {
+
+using headless::W;
+
+std::unique_ptr<Bitmap> CreateBitmap() { return std::make_unique<headless::HeadlessBitmap>(); }
+std::unique_ptr<FormPeer> CreateForm(FormEvents& events) {
+  return std::make_unique<headless::HeadlessForm>(events);
+}
+
+void Initialize() {}
+void Finalize() {}
+
+void ProcessMessages() {
+  headless::PostDue();
+  while (!W().queue.empty()) {
+    headless::Action message = std::move(W().queue.front());
+    W().queue.pop_front();
+    message();
+  }
+}
+
+void HandleMessage() {
+  headless::PostDue();
+  if (W().queue.empty()) {
+    if (W().timed.empty())
+      throw headless::Stall{"the message loop is waiting and the script has nothing left"};
+    W().now = std::max(W().now, W().timed.begin()->first);
+    headless::CheckTime();
+  }
+  ProcessMessages();
+}
+
+void WakeUp() {}
+
+void Sleep(unsigned milliseconds) {
+  W().now += milliseconds;
+  headless::CheckTime();
+}
+
+void ShowError(const std::string& title, const std::string& message) {
+  W().errorBoxes.push_back({title, message, W().now});
+}
+
+}  // namespace native

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+#include "control.h"
+#include "picture.h"
+
+class TImage : public TControl {
+ public:
+  explicit TImage(TForm* form);
+  native::ControlPeer& Peer() override { return *peer_; }
+  bool ApplyProperty(const std::string& name, const LayoutValue& value) override;
+
+  TPicture* Picture() { return &picture_; }
+  // Draws the picture scaled to fill the control.
+  bool Stretch() const { return stretch_; }
+  void SetStretch(bool stretch);
+
+ private:
+  void PictureChanged();
+
+  std::unique_ptr<native::ImagePeer> peer_;
+  bool stretch_ = false;
+  TPicture picture_;
+};

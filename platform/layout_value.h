@@ -1,0 +1,35 @@
+// One property value as written in a form layout, and the conversions the classes accept.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "types.h"
+
+// A layout that cannot be turned into a form. The message names the line and what is wrong.
+class ELayoutError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct LayoutValue {
+  enum class Kind { Integer, String, Identifier, Set };
+  Kind kind = Kind::Integer;
+  long integer = 0;
+  std::string text;                // string contents or the identifier
+  std::vector<std::string> items;  // members of a set
+  int line = 0;
+
+  [[noreturn]] void Fail(const std::string& property, const std::string& why) const;
+  int AsInt(const std::string& property) const;
+  std::string AsString(const std::string& property) const;
+  bool AsBool(const std::string& property) const;
+  TColor AsColor(const std::string& property) const;
+  int AsCharset(const std::string& property) const;
+  TFontStyles AsFontStyles(const std::string& property) const;
+  TFormBorderStyle AsBorderStyle(const std::string& property) const;
+  TPosition AsPosition(const std::string& property) const;
+  // The name of a handler, for an On... property.
+  const std::string& AsHandlerName(const std::string& property) const;
+};

@@ -1,0 +1,128 @@
+// The one interface every window-system backend implements: headless/, qt/ and win32/ each define
+// these functions and peers, and a build links exactly one of them. The class layer above talks to
+// the window system only through this file; backends call back up only through the *Events
+// interfaces, and the layer catches every exception before control returns into a backend.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "types.h"
+
+namespace native {
+
+// ---- Pixel storage of a bitmap: 24 bits per pixel, rows top-down, bytes B, G, R.
+class Bitmap {
+ public:
+  virtual ~Bitmap() = default;
+  // Contents after a resize are unspecified. May throw (out of resources).
+  virtual void SetSize(int width, int height) = 0;
+  // Makes this the same size as source and copies its pixels. May throw.
+  virtual void CopyFrom(const Bitmap& source) = 0;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  int Stride() const { return stride_; }
+  std::uint8_t* Bits() { return bits_; }
+  const std::uint8_t* Bits() const { return bits_; }
+
+ protected:
+  int width_ = 0, height_ = 0, stride_ = 0;
+  std::uint8_t* bits_ = nullptr;
+};
+std::unique_ptr<Bitmap> CreateBitmap();  // may throw
+
+// ---- What the layer's objects hear from the window system.
+class ControlEvents {
+ public:
+  // The user pressed the button or toggled the box (mouse, Space, ...). For a check box the
+  // backend must not change the box itself: the layer owns the checked state and sets it back down.
+  virtual void NativeClick() = 0;
+
+ protected:
+  ~ControlEvents() = default;
+};
+
+class FormEvents {
+ public:
+  // A character typed while the form or one of its controls has the focus, before the control
+  // acts on it. Returns false when the key was swallowed (set to #0 by a handler).
+  virtual bool NativeKeyPress(char& key) = 0;
+  // The user or the window manager asked the window to close. The window stays until the layer
+  // says otherwise.
+  virtual void NativeCloseRequest() = 0;
+
+ protected:
+  ~FormEvents() = default;
+};
+
+// ---- Peers: the native side of each control, owned by the layer object they belong to.
+class ControlPeer {
+ public:
+  virtual ~ControlPeer() = default;
+  virtual void SetBounds(const TBounds& bounds) = 0;
+  virtual void SetFont(const TFontSpec& font) = 0;
+};
+
+class ButtonPeer : public ControlPeer {
+ public:
+  virtual void SetCaption(const std::string& caption) = 0;
+};
+
+class CheckBoxPeer : public ControlPeer {
+ public:
+  virtual void SetCaption(const std::string& caption) = 0;
+  // Shows the state; never reports it back as a click.
+  virtual void SetChecked(bool checked) = 0;
+};
+
+class ImagePeer : public ControlPeer {
+ public:
+  // The bitmap to show from now on (nullptr: none), scaled to the control's size when stretch is
+  // set. It stays alive and unchanged until the next call; the backend repaints later, from its
+  // own message processing, never inside this call.
+  virtual void SetPicture(const Bitmap* picture, bool stretch) = 0;
+};
+
+class FormPeer {
+ public:
+  virtual ~FormPeer() = default;
+  virtual void SetCaption(const std::string& caption) = 0;
+  virtual void SetClientSize(int width, int height) = 0;
+  virtual void SetBorderStyle(TFormBorderStyle style) = 0;
+  virtual void SetPosition(TPosition position) = 0;
+  virtual void SetColor(TColor color) = 0;
+  virtual void SetFont(const TFontSpec& font) = 0;
+  virtual void SetDoubleBuffered(bool on) = 0;
+  // Controls in the order Tab walks through them; the first one gets the focus when shown.
+  virtual void SetTabOrder(const std::vector<ControlPeer*>& controls) = 0;
+  // The main form carries the application's taskbar button itself.
+  virtual void SetMainForm(bool carriesTaskbarButton) = 0;
+  virtual void Show() = 0;
+
+  // The form's controls, in the order the layout makes them.
+  virtual std::unique_ptr<ButtonPeer> CreateButton(ControlEvents& events) = 0;
+  virtual std::unique_ptr<CheckBoxPeer> CreateCheckBox(ControlEvents& events) = 0;
+  virtual std::unique_ptr<ImagePeer> CreateImage() = 0;
+};
+std::unique_ptr<FormPeer> CreateForm(FormEvents& events);
+
+// ---- The application: one thread, one message queue.
+void Initialize();
+void Finalize();
+// Dispatches every message already waiting and returns when the queue is empty; never waits.
+void ProcessMessages();
+// Waits until at least one message arrives, then dispatches what is waiting.
+void HandleMessage();
+// Makes a HandleMessage that is waiting return, e.g. after the application was told to end.
+void WakeUp();
+void Sleep(unsigned milliseconds);
+// The standard error message box; returns when the user has dismissed it.
+void ShowError(const std::string& title, const std::string& message);
+// A resource built into the executable (the form layouts), or nullopt-like empty view + false.
+bool FindResource(const std::string& name, std::string_view& text);
+
+}  // namespace native
