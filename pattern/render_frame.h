@@ -17,12 +17,19 @@ inline constexpr std::uint32_t kFrameWhite = 0xFFFFFF;
 template <class Target>
 void RenderFrame(std::uint8_t frameCounter, bool zoomer, bool stretch, Target& target) {
   const unsigned index = frameCounter & 63u;
-  const std::uint16_t a = static_cast<std::uint16_t>(zoomer ? ZoomSinTable[index] : SpinSinTable[index]);
-  const std::uint16_t b = static_cast<std::uint16_t>(zoomer ? ZoomCosTable[index] : SpinCosTable[index]);
+  const std::uint16_t a =
+      static_cast<std::uint16_t>(zoomer ? ZoomSinTable[index] : SpinSinTable[index]);
+  const std::uint16_t b =
+      static_cast<std::uint16_t>(zoomer ? ZoomCosTable[index] : SpinCosTable[index]);
 
   // The switches cannot change while a frame is drawn, so their effect is folded into steps
   // once per frame: a switched-off walk simply adds zero.
   const std::uint16_t stepU = zoomer ? 0 : a;
+  // V - b is kept as V + (-b) with -b picked per frame as a value of its own: gcc only takes a
+  // loop variable for a vectorisable induction when its step is a plain value, not "-b" (it
+  // matters where the target has a byte shuffle, SSSE3 and up).
+  const std::uint16_t stepV = zoomer ? static_cast<std::uint16_t>(-ZoomCosTable[index])
+                                     : static_cast<std::uint16_t>(-SpinCosTable[index]);
   const std::uint16_t rowStepU = stretch ? 0 : b;
   const std::uint16_t rowStepV = zoomer ? 0 : a;
 
@@ -32,9 +39,13 @@ void RenderFrame(std::uint8_t frameCounter, bool zoomer, bool stretch, Target& t
     std::uint16_t u = rowU;
     std::uint16_t v = rowV;
     for (int x = 0; x < kFrameSize; ++x) {
-      target.SetPixel(x, y, ((u ^ v) & 0x1000) ? kFrameBlack : kFrameWhite);
+      // The colour comes from the bit by masking, not by a branch or "?:": gcc turned the select
+      // into a byte spilled to the stack and reloaded as a word (a stalled store forward on
+      // every pixel), and clang would not vectorise it. All-ones or zero picks black or white.
+      const std::uint32_t black = ((u ^ v) >> 12) & 1u;
+      target.SetPixel(x, y, kFrameWhite ^ ((kFrameWhite ^ kFrameBlack) & (0u - black)));
       u = static_cast<std::uint16_t>(u + stepU);
-      v = static_cast<std::uint16_t>(v - b);
+      v = static_cast<std::uint16_t>(v + stepV);
     }
     rowU = static_cast<std::uint16_t>(rowU + rowStepU);
     rowV = static_cast<std::uint16_t>(rowV + rowStepV);
