@@ -1,0 +1,405 @@
+"""End-to-end test harness: the real program on a private X server, and eyes and hands for it.
+
+Python 3 standard library only. Needs on PATH: Xvfb, xdotool, xwininfo and ImageMagick's
+``import``; and our own ``framematch`` and ``x11close`` from a host build (``tools/``).
+
+    from harness import Session
+
+    with Session() as s:                       # private Xvfb 1024x768x24, no window manager
+        app = s.launch(["build/linux/quorvel"])
+        app.wait_window("Quorvel")             # top-level window, found by its exact name
+        app.click(299, 20)                     # START, in client coordinates
+        frame = app.wait_frame()               # polls until the image area shows a frame
+        app.key("Escape")
+        app.request_close()                    # WM_DELETE_WINDOW, as a window manager sends it
+        assert app.wait_exit(10) == 0
+
+Leaving the ``with`` block, normally or by an exception, kills every program it started (their
+whole process group) and the X server. Set QUORVEL_E2E_KEEP=1 to keep the work directory with
+the logs of Xvfb and of each program; QUORVEL_TOOLS_DIR says where framematch and x11close are
+(default: the first of build/headless/tools and build/linux/tools that has them).
+"""
+
+import atexit
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+from dataclasses import dataclass
+from pathlib import Path
+from typing import Callable, Dict, List, Optional, Sequence, Tuple
+
+REPO = Path(__file__).resolve().parents[2]
+
+
+class HarnessError(Exception):
+    """Something the test environment, not the program under test, got wrong or timed out on."""
+
+
+def tools_dir() -> Path:
+    if os.environ.get("QUORVEL_TOOLS_DIR"):
+        return Path(os.environ["QUORVEL_TOOLS_DIR"])
+    for preset in ("headless", "linux"):
+        candidate = REPO / "build" / preset / "tools"
+        if (candidate / "framematch").exists():
+            return candidate
+    raise HarnessError("framematch not built: run a host build (cmake --preset headless) or set QUORVEL_TOOLS_DIR")
+
+
+def _tool(name: str) -> str:
+    path = tools_dir() / name
+    if not path.exists():
+        raise HarnessError(f"{path} not built (x11close needs libx11-dev at configure time)")
+    return str(path)
+
+
+@dataclass(frozen=True)
+class Geometry:
+    """Client area of a window: x, y of its top-left inside the screen, width, height."""
+
+    x: int
+    y: int
+    width: int
+    height: int
+
+
+@dataclass(frozen=True)
+class Screenshot:
+    """A 24-bit RGB picture, kept as the binary PPM (P6) it was read as."""
+
+    width: int
+    height: int
+    pixels: bytes  # rows top to bottom, 3 bytes per pixel
+
+    @staticmethod
+    def from_ppm(data: bytes) -> "Screenshot":
+        m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+        if not m or m.group(3) != b"255":
+            raise HarnessError("screenshot is not an 8-bit binary PPM")
+        width, height = int(m.group(1)), int(m.group(2))
+        pixels = data[m.end() : m.end() + width * height * 3]
+        if len(pixels) != width * height * 3:
+            raise HarnessError("screenshot PPM is truncated")
+        return Screenshot(width, height, pixels)
+
+    def ppm(self) -> bytes:
+        return b"P6\n%d %d\n255\n" % (self.width, self.height) + self.pixels
+
+    def pixel(self, x: int, y: int) -> Tuple[int, int, int]:
+        i = (y * self.width + x) * 3
+        return self.pixels[i], self.pixels[i + 1], self.pixels[i + 2]
+
+    def crop(self, x: int, y: int, width: int, height: int) -> "Screenshot":
+        if x < 0 or y < 0 or x + width > self.width or y + height > self.height:
+            raise HarnessError(f"crop {width}x{height}+{x}+{y} leaves the {self.width}x{self.height} screenshot")
+        stride = self.width * 3
+        rows = (self.pixels[(y + r) * stride + x * 3 : (y + r) * stride + (x + width) * 3] for r in range(height))
+        return Screenshot(width, height, b"".join(rows))
+
+    def save(self, path) -> None:
+        Path(path).write_bytes(self.ppm())
+
+
+@dataclass(frozen=True)
+class FrameMatch:
+    """What framematch said. ``counter`` is 0..63; ``also`` lists frames drawing the same picture."""
+
+    ok: bool
+    line: str
+    counter: Optional[int] = None
+    setting: Optional[str] = None
+    at: Optional[Tuple[int, int]] = None  # origin found in the screenshot, with find=True
+    also: Tuple[Tuple[int, str], ...] = ()
+
+    def shows(self, counter: int, setting: str) -> bool:
+        """True if the picture is that frame, also where another frame draws the same picture."""
+        wanted = (counter % 64, setting)
+        return self.ok and ((self.counter, self.setting) == wanted or wanted in self.also)
+
+
+def framematch(shot: Screenshot, origin: Optional[Tuple[int, int]] = (0, 0), block: int = 2,
+               setting: str = "any", find: bool = False) -> FrameMatch:
+    """Runs framematch on a screenshot: exact frame at ``origin`` or, with find=True, anywhere."""
+    args = [_tool("framematch"), "--block", str(block), "--setting", setting]
+    args += ["--find"] if find else ["--origin", "%d,%d" % origin]
+    r = subprocess.run(args, input=shot.ppm(), capture_output=True, timeout=60)
+    line = r.stdout.decode(errors="replace").strip()
+    if r.returncode == 1:
+        return FrameMatch(False, line)
+    if r.returncode != 0:
+        raise HarnessError(f"framematch failed ({r.returncode}): {r.stderr.decode(errors='replace').strip()}")
+    m = re.match(r"frame (\d+) (\w+)(?: at (\d+),(\d+))?", line)
+    if not m:
+        raise HarnessError(f"framematch said something unexpected: {line!r}")
+    at = (int(m.group(3)), int(m.group(4))) if m.group(3) else None
+    also: Tuple[Tuple[int, str], ...] = ()
+    if "; ambiguous, also " in line:
+        rest = line.split("; ambiguous, also ", 1)[1].split(";", 1)[0]
+        also = tuple((int(c), s) for c, s in re.findall(r"frame (\d+) (\w+)", rest))
+    return FrameMatch(True, line, int(m.group(1)), m.group(2), at, also)
+
+
+class Program:
+    """A program started on the session's X server, in its own process group."""
+
+    def __init__(self, session: "Session", argv: Sequence[str], env: Dict[str, str], cwd, log: Path):
+        self.session = session
+        self.argv = list(argv)
+        self.log_path = log
+        self.window: Optional[int] = None
+        self._log = open(log, "wb")
+        self.proc = subprocess.Popen(self.argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=self._log,
+                                     stderr=subprocess.STDOUT, start_new_session=True)
+
+    # --- window -------------------------------------------------------------------------------
+
+    def wait_window(self, name: str = "Quorvel", timeout: float = 30) -> int:
+        """Waits until a visible window with exactly this name exists; remembers and returns its id."""
+        pattern = "^" + re.escape(name) + "$"
+        ids = self._xdotool_wait(["search", "--sync", "--onlyvisible", "--name", pattern], timeout)
+        if len(ids) > 1:
+            # Toolkits may keep unmapped helper windows of the same name; --onlyvisible drops those,
+            # so two visible ones mean two real windows, which this program should not have.
+            raise HarnessError(f"{len(ids)} visible windows named {name!r}: {ids}")
+        self.window = ids[0]
+        return self.window
+
+    def geometry(self) -> Geometry:
+        """Client area in screen coordinates: inside any X border, which xdotool's numbers include."""
+        out = self.session.run(["xwininfo", "-id", str(self._window())]).stdout
+
+        def field_(label: str) -> int:
+            m = re.search(r"^\s*" + label + r":\s*(-?\d+)", out, re.M)
+            if not m:
+                raise HarnessError(f"xwininfo gave no {label!r}")
+            return int(m.group(1))
+
+        border = field_("Border width")
+        return Geometry(field_("Absolute upper-left X") + border, field_("Absolute upper-left Y") + border,
+                        field_("Width"), field_("Height"))
+
+    def screenshot(self) -> Screenshot:
+        """The client area only (what is visible of it on the screen)."""
+        g = self.geometry()
+        return self.session.screenshot().crop(g.x, g.y, g.width, g.height)
+
+    def frame(self, block: int = 2, setting: str = "any", origin: Tuple[int, int] = (0, 0)) -> FrameMatch:
+        """Which frame the image area shows; it sits at client (0, 0) unless told otherwise."""
+        g = self.geometry()
+        return framematch(self.session.screenshot(), (g.x + origin[0], g.y + origin[1]), block, setting)
+
+    def wait_frame(self, timeout: float = 10, block: int = 2, setting: str = "any",
+                   accept: Callable[[FrameMatch], bool] = lambda m: m.ok) -> FrameMatch:
+        """Polls the image area until ``accept`` likes what it shows; returns that match."""
+        deadline = time.monotonic() + timeout
+        while True:
+            m = self.frame(block, setting)
+            if accept(m):
+                return m
+            if time.monotonic() > deadline:
+                raise HarnessError(f"image area never showed the wanted frame; last: {m.line}")
+            time.sleep(0.02)
+
+    # --- input --------------------------------------------------------------------------------
+
+    def focus(self) -> None:
+        self.session.run(["xdotool", "windowfocus", "--sync", str(self._window())])
+
+    def click(self, x: int, y: int, button: int = 1) -> None:
+        """Presses and releases a mouse button at client coordinates, through XTEST."""
+        self.session.run(["xdotool", "mousemove", "--sync", "--window", str(self._window()), str(x), str(y),
+                          "click", str(button)])
+
+    def key(self, *keys: str) -> None:
+        """Key presses by keysym name ("Escape", "space", "alt+F4"), to the focused window."""
+        self.focus()
+        self.session.run(["xdotool", "key", "--clearmodifiers", *keys])
+
+    def type(self, text: str) -> None:
+        self.focus()
+        self.session.run(["xdotool", "type", "--clearmodifiers", "--", text])
+
+    def request_close(self) -> None:
+        """Asks the window to close the way a window manager's close button does."""
+        self.session.run([_tool("x11close"), str(self._window())])
+
+    # --- process ------------------------------------------------------------------------------
+
+    def running(self) -> bool:
+        return self.proc.poll() is None
+
+    def wait_exit(self, timeout: float = 10) -> int:
+        """Waits for the program to end; returns its exit status (negative: killed by that signal)."""
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"{self.argv[0]} still running after {timeout} s; log:\n{self.output()[-2000:]}")
+
+    def output(self) -> str:
+        """What the program wrote to stdout and stderr so far."""
+        self._log.flush()
+        return self.log_path.read_text(errors="replace")
+
+    def kill(self) -> None:
+        """Ends the program and everything it started in its process group: TERM, then KILL."""
+        if self.proc.poll() is None:
+            for sig, grace in ((signal.SIGTERM, 2.0), (signal.SIGKILL, 5.0)):
+                try:
+                    os.killpg(self.proc.pid, sig)
+                except ProcessLookupError:
+                    break
+                try:
+                    self.proc.wait(grace)
+                    break
+                except subprocess.TimeoutExpired:
+                    pass
+        else:
+            try:  # children left behind by a program that has ended already
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
+        self._log.close()
+
+    def _window(self) -> int:
+        if self.window is None:
+            raise HarnessError("no window yet: call wait_window() first")
+        return self.window
+
+    def _xdotool_wait(self, args: List[str], timeout: float) -> List[int]:
+        # xdotool's --sync waits for ever; a program that dies or never maps its window must fail
+        # the test instead of hanging it.
+        p = subprocess.Popen(["xdotool", *args], env=self.session.env(), stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        deadline = time.monotonic() + timeout
+        while p.poll() is None:
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                p.kill()
+                p.wait()
+                ended = self.proc.poll() is not None
+                why = f"exited with {self.proc.returncode}" if ended else f"timed out after {timeout} s"
+                raise HarnessError(f"xdotool {' '.join(args)}: {why}; log:\n{self.output()[-2000:]}")
+            time.sleep(0.05)
+        out = p.stdout.read().decode() if p.stdout else ""
+        ids = [int(w) for w in out.split()]
+        if p.returncode != 0 or not ids:
+            raise HarnessError(f"xdotool {' '.join(args)} failed: {p.stderr.read().decode() if p.stderr else ''}")
+        return ids
+
+
+class Session:
+    """A private Xvfb (free display found by the server itself, no window manager)."""
+
+    def __init__(self, screen: str = "1024x768x24", xvfb_args: Sequence[str] = ()):
+        self.screen = screen
+        self.xvfb_args = list(xvfb_args)
+        self.display: Optional[str] = None
+        self.programs: List[Program] = []
+        self._cleanups: List[Callable[[], None]] = []
+        self._xvfb: Optional[subprocess.Popen] = None
+        self.workdir = Path(tempfile.mkdtemp(prefix="quorvel-e2e-"))
+
+    def __enter__(self) -> "Session":
+        try:
+            self.start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self.close()
+
+    def start(self) -> None:
+        for tool in ("Xvfb", "xdotool", "xwininfo", "import"):
+            if shutil.which(tool) is None:
+                raise HarnessError(f"{tool} not found: run scripts/install-deps.sh test")
+        atexit.register(self.close)
+        read_end, write_end = os.pipe()
+        try:
+            self._xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp", "-noreset",
+                 *self.xvfb_args],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=open(self.workdir / "xvfb.log", "wb"), start_new_session=True)
+            os.close(write_end)
+            write_end = -1
+            # Xvfb writes the display number it took once it accepts connections.
+            number = b""
+            deadline = time.monotonic() + 30
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                ready = select.select([read_end], [], [], max(left, 0))[0] if left > 0 else []
+                chunk = os.read(read_end, 16) if ready else b""
+                if not chunk:
+                    log = (self.workdir / "xvfb.log").read_text(errors="replace")
+                    raise HarnessError(f"Xvfb did not start; log:\n{log[-2000:]}")
+                number += chunk
+            self.display = ":" + number.decode().strip()
+        finally:
+            os.close(read_end)
+            if write_end >= 0:
+                os.close(write_end)
+
+    def env(self, extra: Optional[Dict[str, str]] = None) -> Dict[str, str]:
+        env = dict(os.environ)
+        env.pop("WAYLAND_DISPLAY", None)
+        env.pop("XAUTHORITY", None)
+        env["DISPLAY"] = self.display or ""
+        env.update(extra or {})
+        return env
+
+    def run(self, argv: Sequence[str], timeout: float = 30) -> subprocess.CompletedProcess:
+        """A helper command on this display; raises with its stderr if it fails."""
+        try:
+            r = subprocess.run(list(argv), env=self.env(), capture_output=True, text=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"{' '.join(argv)} timed out after {timeout} s")
+        if r.returncode != 0:
+            raise HarnessError(f"{' '.join(argv)} failed ({r.returncode}): {r.stderr.strip()}")
+        return r
+
+    def launch(self, argv: Sequence[str], env: Optional[Dict[str, str]] = None, cwd=None) -> Program:
+        """Starts a program on this display; ``env`` adds to (or overrides) the inherited environment."""
+        log = self.workdir / f"program{len(self.programs)}.log"
+        program = Program(self, argv, self.env(env), cwd, log)
+        self.programs.append(program)
+        return program
+
+    def screenshot(self) -> Screenshot:
+        """The whole screen, exactly: XGetImage of the root straight to 8-bit PPM, nothing lossy."""
+        r = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"], env=self.env(),
+                           capture_output=True, timeout=30)
+        if r.returncode != 0:
+            raise HarnessError(f"import failed: {r.stderr.decode(errors='replace').strip()}")
+        return Screenshot.from_ppm(r.stdout)
+
+    def add_cleanup(self, fn: Callable[[], None]) -> None:
+        """Runs at close, before the programs are killed (e.g. ``wineserver -k`` for a Wine prefix)."""
+        self._cleanups.append(fn)
+
+    def close(self) -> None:
+        for fn in reversed(self._cleanups):
+            try:
+                fn()
+            except Exception:
+                pass
+        self._cleanups.clear()
+        for program in self.programs:
+            program.kill()
+        self.programs.clear()
+        if self._xvfb is not None:
+            if self._xvfb.poll() is None:
+                self._xvfb.terminate()
+                try:
+                    self._xvfb.wait(5)
+                except subprocess.TimeoutExpired:
+                    self._xvfb.kill()
+                    self._xvfb.wait()
+            self._xvfb = None
+        if self.workdir.exists() and not os.environ.get("QUORVEL_E2E_KEEP"):
+            shutil.rmtree(self.workdir, ignore_errors=True)
+        atexit.unregister(self.close)
