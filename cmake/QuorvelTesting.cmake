@@ -1,7 +1,44 @@
-find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# Test discovery runs the test binary at build time; a cross build runs it through the emulator.
+# Native builds use the system's GoogleTest. A cross build cannot link the host's libgtest, so it
+# compiles Debian's GoogleTest sources with the cross toolchain and offers the same GTest:: target
+# names, so test CMake code is the same for every build.
+if(CMAKE_CROSSCOMPILING)
+  set(QUORVEL_GTEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH
+      "GoogleTest sources compiled with the cross toolchain (Debian package googletest)")
+  if(NOT EXISTS "${QUORVEL_GTEST_SOURCE_DIR}/googletest/CMakeLists.txt")
+    message(FATAL_ERROR "No GoogleTest sources in ${QUORVEL_GTEST_SOURCE_DIR}: "
+                        "install the Debian package googletest (scripts/install-deps.sh test)")
+  endif()
+  # A function scope keeps these settings away from our own targets.
+  function(quorvel_add_gtest_sources)
+    set(BUILD_GMOCK OFF)
+    set(INSTALL_GTEST OFF)
+    set(BUILD_SHARED_LIBS OFF)
+    # Threads through the Win32 API, as GoogleTest does on Windows, not through winpthread.
+    set(gtest_disable_pthreads ON)
+    # gtest_force_shared_crt is left alone: it picks MSVC's /MD over /MT, and mingw has one C
+    # runtime (msvcrt), linked the same way for GoogleTest and for us.
+    add_subdirectory("${QUORVEL_GTEST_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/_deps/googletest"
+                     EXCLUDE_FROM_ALL SYSTEM)
+  endfunction()
+  quorvel_add_gtest_sources()
+  # GoogleTest 1.12 defines these aliases itself; older sources do not.
+  foreach(lib gtest gtest_main)
+    if(NOT TARGET GTest::${lib})
+      add_library(GTest::${lib} ALIAS ${lib})
+    endif()
+  endforeach()
+else()
+  find_package(GTest REQUIRED)
+endif()
+
+# Discovery runs the test binary. Natively it does so right after linking; a cross build defers it
+# to ctest (through the emulator), so building needs no Wine and Wine's start-up is paid once.
 function(quorvel_discover_tests target)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 ${ARGN})
+  if(CMAKE_CROSSCOMPILING)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST ${ARGN})
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 ${ARGN})
+  endif()
 endfunction()

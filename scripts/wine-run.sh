@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in a prefix of its own, made on first use.
+#   wine-run.sh [--prefix DIR] program.exe [arguments...]
+# DIR defaults to $WINEPREFIX, else build/windows/wineprefix. The cross build passes its own
+# build directory's prefix, so tests never touch ~/.wine and two build trees never share state.
+#
+# The prefix is created once (wineboot takes seconds) under a lock, so tests started in parallel
+# by ctest -j wait for the first one instead of each initialising it. Console programs need no X
+# display; a GUI program needs DISPLAY to point at a running X server (Xvfb will do).
+set -euo pipefail
+
+prefix="${WINEPREFIX:-$(cd "$(dirname "$0")/.." && pwd)/build/windows/wineprefix}"
+if [ "${1:-}" = "--prefix" ]; then
+  prefix="$2"
+  shift 2
+fi
+if [ $# -eq 0 ]; then
+  echo "usage: $0 [--prefix DIR] program.exe [arguments...]" >&2
+  exit 2
+fi
+command -v wine >/dev/null || { echo "wine-run.sh: wine is not installed" >&2; exit 127; }
+
+mkdir -p "$prefix"
+prefix="$(cd "$prefix" && pwd)"
+export WINEPREFIX="$prefix"
+export WINEARCH=win32
+export WINEDEBUG=-all
+
+if [ ! -e "$prefix/.quorvel-ready" ]; then
+  exec 9>"$prefix.lock"
+  flock 9
+  if [ ! -e "$prefix/.quorvel-ready" ]; then
+    # Mono and Gecko are not wanted; without the override wineboot asks to download them.
+    if ! WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init >"$prefix.init.log" 2>&1 ||
+      ! wineserver --wait >>"$prefix.init.log" 2>&1; then
+      echo "wine-run.sh: initialising $prefix failed, see $prefix.init.log" >&2
+      exit 1
+    fi
+    touch "$prefix/.quorvel-ready"
+  fi
+  exec 9>&-
+fi
+
+# msvcrt writes text-mode stdout with CR LF line ends; strip the CRs so output parsed on this side
+# (gtest_discover_tests reads --gtest_list_tests) sees plain lines. pipefail keeps wine's status.
+wine "$@" | tr -d '\r'
