@@ -1,0 +1,179 @@
+// The application on Qt 6 Widgets.
+//  [x] one QApplication, made from a command line of our own: the program takes no options, and
+//      none of Qt's (-platform, -style, ...) can reach it
+//  [x] no display: a clear error that says how to use Xvfb, instead of Qt's abort
+//  [x] ProcessMessages / HandleMessage / WakeUp on Qt's event loop; Sleep blocks the thread
+//  [x] the program's icon on every window; the error box is QMessageBox::critical
+//  [x] colours and fonts of the layout in Qt's terms
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+#include <sys/prctl.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "native.h"
+#include "qt_backend.h"
+
+namespace {
+
+// QApplication keeps references to these for its whole life.
+int qtArgc = 1;
+char qtArg0[] = "quorvel";
+char* qtArgv[] = {qtArg0, nullptr};
+
+std::unique_ptr<QApplication> app;
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string ProgramPath() {
+  std::error_code ignored;
+  const auto path = std::filesystem::read_symlink("/proc/self/exe", ignored);
+  return path.empty() ? std::string("quorvel") : path.string();
+}
+
+std::string XvfbHint() {
+  return "On a machine without a screen, run it on a virtual X server (packages xvfb and xauth):\n"
+         "  xvfb-run -a " +
+         ProgramPath();
+}
+
+// Qt ends the process with abort() when its platform plugin cannot start (a DISPLAY that nobody
+// serves, say). While the QApplication is being made, its messages are kept and a fatal one is
+// turned into our own short report and exit status 1.
+std::string startupMessages;
+
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtFatalMsg) {
+    startupMessages += "  " + message.toStdString() + "\n";
+    return;
+  }
+  std::string report = "error: Quorvel could not open its display (DISPLAY=\"" + Env("DISPLAY") +
+                       "\", WAYLAND_DISPLAY=\"" + Env("WAYLAND_DISPLAY") + "\").\n";
+  report += startupMessages.empty() ? "  " + message.toStdString() + "\n" : startupMessages;
+  report += "It needs a running X11 or Wayland display. " + XvfbHint() + "\n";
+  std::fputs(report.c_str(), stderr);
+  std::_Exit(1);
+}
+
+void LoadIcon() {
+  std::string_view png;
+  if (!native::FindResource("MAINICON", png)) return;
+  QPixmap picture;
+  if (!picture.loadFromData(reinterpret_cast<const uchar*>(png.data()),
+                            static_cast<uint>(png.size()), "PNG"))
+    return;
+  // Window managers and task bars pick the size they show; pixel repetition keeps every size a
+  // crisp checkerboard.
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128})
+    icon.addPixmap(picture.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+  icon.addPixmap(picture);
+  QApplication::setWindowIcon(icon);
+}
+
+}  // namespace
+
+namespace qtbackend {
+
+QColor ToQColor(TColor color) {
+  if (IsSystemColor(color)) {
+    const QPalette palette = QApplication::palette();
+    if (color == clBtnFace) return palette.color(QPalette::Button);
+    if (color == clWindowText) return palette.color(QPalette::WindowText);
+    return palette.color(QPalette::Window);
+  }
+  const auto c = static_cast<std::uint32_t>(color);
+  return QColor(static_cast<int>(c & 0xFF), static_cast<int>(c >> 8 & 0xFF),
+                static_cast<int>(c >> 16 & 0xFF));
+}
+
+QFont ToQFont(const TFontSpec& spec) {
+  // Qt asks fontconfig, which stands in a similar face where the named one is missing.
+  QFont font(QString::fromStdString(spec.name));
+  // A negative height is the character height in pixels at 96 dpi, which is Qt's pixel size; a
+  // positive one is the cell height, about a fifth more.
+  const int pixels = spec.height < 0 ? -spec.height : (spec.height * 5 + 3) / 6;
+  if (pixels > 0) font.setPixelSize(pixels);
+  font.setBold(spec.style.bold);
+  font.setItalic(spec.style.italic);
+  font.setUnderline(spec.style.underline);
+  font.setStrikeOut(spec.style.strikeOut);
+  return font;
+}
+
+void ApplyFont(QWidget& widget, const TFontSpec& font) {
+  widget.setFont(ToQFont(font));
+  QPalette palette = widget.palette();
+  const QColor text = ToQColor(font.color);
+  palette.setColor(QPalette::WindowText, text);
+  palette.setColor(QPalette::ButtonText, text);
+  widget.setPalette(palette);
+}
+
+}  // namespace qtbackend
+
+namespace native {
+
+void Initialize() {
+  if (Env("DISPLAY").empty() && Env("WAYLAND_DISPLAY").empty() && Env("QT_QPA_PLATFORM").empty())
+    throw std::runtime_error(
+        "Quorvel needs a graphical display, and there is none: neither DISPLAY nor "
+        "WAYLAND_DISPLAY is set.\n" +
+        XvfbHint());
+  startupMessages.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
+  app = std::make_unique<QApplication>(qtArgc, qtArgv);
+  qInstallMessageHandler(previous);
+  // Only the layer ends the program; a window going away is not a reason to.
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setApplicationName("quorvel");
+  QApplication::setDesktopFileName("quorvel");
+  LoadIcon();
+  // The kernel lets a sleeping thread wake up to 50 us late by default to batch wake-ups; each
+  // frame's 25 ms pause should be 25 ms, so this thread asks for the least slack.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
+
+void Finalize() {
+  app.reset();
+}
+
+void ProcessMessages() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void HandleMessage() {
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void WakeUp() {
+  if (QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher())
+    dispatcher->wakeUp();
+}
+
+void Sleep(unsigned milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void ShowError(const std::string& title, const std::string& message) {
+  QMessageBox::critical(QApplication::activeWindow(), QString::fromStdString(title),
+                        QString::fromStdString(message));
+}
+
+}  // namespace native

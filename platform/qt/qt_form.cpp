@@ -1,0 +1,189 @@
+// The form: a top-level QWidget whose children are the controls' widgets.
+//  [x] caption, client size, border style (bsSingle and bsDialog: fixed size, the frame cannot be
+//      dragged bigger or smaller), position (the window manager places it unless centred)
+//  [x] colour and font; a Qt widget is always painted through a back buffer, so double buffering
+//      needs nothing more
+//  [x] keys: every character goes to the layer before the focused control sees it, so Esc works
+//      whichever control has the focus; a swallowed key never reaches the control
+//  [x] Tab and Shift+Tab follow the layout's tab order; the first control has the focus at first
+//  [x] a close request (window manager, WM_DELETE_WINDOW) is reported and the window stays
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QScreen>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "qt_backend.h"
+
+namespace qtbackend {
+namespace {
+
+// The character a key press types, as the layer's key events carry it. Tab and Shift+Tab move the
+// focus instead and type nothing.
+bool TypedCharacter(const QKeyEvent& key, char& typed) {
+  switch (key.key()) {
+    case Qt::Key_Escape:
+      typed = 27;
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      typed = 13;
+      return true;
+    case Qt::Key_Backspace:
+      typed = 8;
+      return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return false;
+    default:
+      break;
+  }
+  const QString text = key.text();
+  if (text.size() != 1) return false;
+  const char16_t c = text.at(0).unicode();
+  if (c == 0 || c >= 128) return false;
+  typed = static_cast<char>(c);
+  return true;
+}
+
+class FormWindow : public QWidget {
+ public:
+  explicit FormWindow(native::FormEvents& events) : events_(events) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    events_.NativeCloseRequest();
+  }
+
+  // Watches the form and each of its controls.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    // A key the focused control ignores travels on to its parent, the form; the layer heard it
+    // already when the control got it.
+    QWidget* first = QApplication::focusWidget();
+    if (!first || first->window() != this) first = this;
+    if (watched != first) return false;
+    char typed = 0;
+    if (!TypedCharacter(*static_cast<QKeyEvent*>(event), typed)) return false;
+    return !events_.NativeKeyPress(typed);
+  }
+
+ private:
+  native::FormEvents& events_;
+};
+
+class Form : public native::FormPeer {
+ public:
+  explicit Form(native::FormEvents& events) : window_(new FormWindow(events)) {
+    window_->installEventFilter(window_);
+    window_->setAutoFillBackground(true);
+    ApplyBorder();
+  }
+  ~Form() override { delete window_; }
+
+  void SetCaption(const std::string& caption) override {
+    window_->setWindowTitle(QString::fromStdString(caption));
+  }
+  void SetClientSize(int width, int height) override {
+    width_ = width;
+    height_ = height;
+    ApplyBorder();
+  }
+  void SetBorderStyle(TFormBorderStyle style) override {
+    style_ = style;
+    ApplyBorder();
+  }
+  void SetPosition(TPosition position) override { position_ = position; }
+  void SetColor(TColor color) override {
+    QPalette palette = window_->palette();
+    palette.setColor(QPalette::Window, ToQColor(color));
+    window_->setPalette(palette);
+  }
+  void SetFont(const TFontSpec& font) override { ApplyFont(*window_, font); }
+  void SetDoubleBuffered(bool) override {}
+
+  void SetTabOrder(const std::vector<native::ControlPeer*>& controls) override {
+    tabOrder_.clear();
+    for (native::ControlPeer* control : controls)
+      if (auto* peer = dynamic_cast<WidgetPeer*>(control); peer && peer->Widget())
+        tabOrder_.push_back(peer->Widget());
+    for (std::size_t i = 1; i < tabOrder_.size(); ++i)
+      QWidget::setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
+  }
+
+  // Every top-level window has its own taskbar entry on a Linux desktop: nothing to arrange.
+  void SetMainForm(bool) override {}
+
+  void Show() override {
+    if (position_ == TPosition::poScreenCenter)
+      if (const QScreen* screen = window_->screen()) {
+        QRect frame = window_->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window_->move(frame.topLeft());
+      }
+    window_->show();
+    if (!tabOrder_.empty() && !window_->focusWidget())
+      tabOrder_.front()->setFocus(Qt::TabFocusReason);
+    window_->activateWindow();
+  }
+
+  std::unique_ptr<native::ButtonPeer> CreateButton(native::ControlEvents& events) override {
+    return Watched(MakeButton(*window_, events));
+  }
+  std::unique_ptr<native::CheckBoxPeer> CreateCheckBox(native::ControlEvents& events) override {
+    return Watched(MakeCheckBox(*window_, events));
+  }
+  std::unique_ptr<native::ImagePeer> CreateImage() override { return Watched(MakeImage(*window_)); }
+
+ private:
+  template <class Peer>
+  std::unique_ptr<Peer> Watched(std::unique_ptr<Peer> peer) {
+    if (auto* w = dynamic_cast<WidgetPeer*>(peer.get()); w && w->Widget())
+      w->Widget()->installEventFilter(window_);
+    return peer;
+  }
+
+  // The window's flags and size go together: a fixed frame is one whose minimum and maximum size
+  // are its size, which is how a window manager learns that it must not be resized.
+  void ApplyBorder() {
+    Qt::WindowFlags flags = Qt::Window;
+    switch (style_) {
+      case TFormBorderStyle::bsNone:
+        flags |= Qt::FramelessWindowHint;
+        break;
+      case TFormBorderStyle::bsDialog:
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint;
+        break;
+      case TFormBorderStyle::bsSingle:
+      case TFormBorderStyle::bsSizeable:
+        break;
+    }
+    if (window_->windowFlags() != flags) window_->setWindowFlags(flags);
+    if (style_ == TFormBorderStyle::bsSizeable) {
+      window_->setMinimumSize(0, 0);
+      window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      window_->resize(width_, height_);
+    } else {
+      window_->setFixedSize(width_, height_);
+    }
+  }
+
+  FormWindow* window_;
+  std::vector<QWidget*> tabOrder_;
+  TFormBorderStyle style_ = TFormBorderStyle::bsSizeable;
+  TPosition position_ = TPosition::poDefaultPosOnly;
+  int width_ = 0, height_ = 0;
+};
+
+}  // namespace
+}  // namespace qtbackend
+
+std::unique_ptr<native::FormPeer> native::CreateForm(FormEvents& events) {
+  return std::make_unique<qtbackend::Form>(events);
+}

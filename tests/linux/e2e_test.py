@@ -1,0 +1,273 @@
+"""The Linux program end to end: the real quorvel on a private Xvfb, driven with real input.
+
+Each test starts its own X server and program (tests/x11/harness.py). What the image area shows is
+read back with framematch, which names the frame and its switch setting, so the check boxes'
+states are checked through the motion they select: spin (both unchecked), zoomer or stretch.
+
+    python3 tests/linux/e2e_test.py [-v] [Startup.test_window_as_laid_out ...]
+
+QUORVEL_PROGRAM names the program (default build/linux/quorvel); QUORVEL_TOOLS_DIR says where
+framematch and x11close are (CTest sets both).
+"""
+
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "x11"))
+from harness import REPO, FrameMatch, Program, Session  # noqa: E402
+
+PROGRAM = os.environ.get("QUORVEL_PROGRAM", str(REPO / "build" / "linux" / "quorvel"))
+
+# Client coordinates of the controls at 96 dpi, from the window's layout (app/resources/Form1.layout):
+# the middle of START, and a point on each box's indicator.
+START = (262 + 75 // 2, 8 + 25 // 2)
+ZOOMER = (271 + 7, 64 + 8)
+STRETCH = (271 + 7, 104 + 8)
+CLIENT = (343, 259)
+
+
+def settings(match: FrameMatch) -> set:
+    """Every switch setting the picture on screen can be a frame of."""
+    return {match.setting, *(s for _, s in match.also)} if match.ok else set()
+
+
+class QuorvelTest(unittest.TestCase):
+    scale = 1
+
+    def setUp(self):
+        self.session = Session()
+        self.session.start()
+        self.addCleanup(self.session.close)
+
+    def launch(self, argv=(), env=None) -> Program:
+        app = self.session.launch([PROGRAM, *argv], env=env)
+        app.wait_window("Quorvel")
+        app.focus()
+        # The first paint of the window, with its controls, before anything is looked at.
+        deadline = time.monotonic() + 10
+        while self.button_face(app) is None:
+            if time.monotonic() > deadline:
+                self.fail("the window never painted its background")
+            time.sleep(0.05)
+        return app
+
+    def at(self, point):
+        return point[0] * self.scale, point[1] * self.scale
+
+    def click(self, app, point):
+        x, y = self.at(point)
+        # xdotool's mousemove --sync waits seconds for a move to where the pointer already is, so
+        # a second click on the same control lands one pixel beside the first.
+        if (x, y) == getattr(self, "_last_click", None):
+            x += 1
+        self._last_click = (x, y)
+        app.click(x, y)
+
+    def button_face(self, app):
+        """The form's background colour, sampled below the boxes, once it is painted."""
+        shot = app.screenshot()
+        x, y = self.at((300, 200))
+        colour = shot.pixel(x, y)
+        return colour if colour not in ((0, 0, 0), (255, 255, 255)) else None
+
+    def wait_setting(self, app, setting, timeout=5.0) -> FrameMatch:
+        """Waits for a frame that only `setting` draws, then checks that the next frames are of it."""
+        first = app.wait_frame(timeout, block=2 * self.scale,
+                               accept=lambda m: settings(m) == {setting})
+        seen = {first.counter}
+        for _ in range(4):
+            time.sleep(0.06)
+            m = app.frame(block=2 * self.scale)
+            self.assertIn(setting, settings(m), f"expected {setting} frames, got: {m.line}")
+            seen.add(m.counter)
+        self.assertGreater(len(seen), 1, f"the {setting} picture did not change")
+        return first
+
+    def wait_change(self, app, since: FrameMatch, timeout=3.0) -> FrameMatch:
+        return app.wait_frame(timeout, block=2 * self.scale,
+                              accept=lambda m: m.ok and (m.counter, m.setting) != (since.counter, since.setting))
+
+    def assert_still(self, app):
+        """The animation has stopped: a frame shows and two screenshots 300 ms apart are identical."""
+        time.sleep(0.2)
+        m = app.frame(block=2 * self.scale)
+        self.assertTrue(m.ok, m.line)
+        before = app.screenshot()
+        time.sleep(0.3)
+        self.assertEqual(before, app.screenshot(), "the picture still changes")
+        return m
+
+
+class Startup(QuorvelTest):
+    def test_window_as_laid_out(self):
+        app = self.launch()
+        g = app.geometry()
+        self.assertEqual((g.width, g.height), CLIENT)
+        hints = self.session.run(["xprop", "-id", str(app.window), "WM_NORMAL_HINTS"]).stdout
+        # Minimum and maximum both the client size: a window manager offers no resizing.
+        self.assertRegex(hints, r"minimum size: 343 by 259")
+        self.assertRegex(hints, r"maximum size: 343 by 259")
+        name = self.session.run(["xprop", "-id", str(app.window), "WM_NAME", "_NET_WM_ICON"]).stdout
+        self.assertRegex(name, r'WM_NAME\(\w+\) = "Quorvel"')
+        # The program's icon, offered in the sizes task bars and title bars pick from.
+        for size in (16, 32, 48, 128):
+            self.assertRegex(name, rf"Icon \({size} x {size}\):")
+        # Before START the image area is empty, in the form's background colour.
+        shot = app.screenshot()
+        face = shot.pixel(300, 200)
+        area = shot.crop(0, 0, 256, 256).pixels
+        self.assertEqual({area[i:i + 3] for i in range(0, len(area), 3)}, {bytes(face)})
+        self.assertFalse(app.frame().ok)
+
+    def test_qt_options_on_the_command_line_change_nothing(self):
+        # Given to Qt, -platform offscreen would keep the window off the X server and -reverse
+        # would mirror the layout, putting START on the left.
+        app = self.launch(["-platform", "offscreen", "-reverse", "-style", "windows"])
+        self.click(app, START)
+        self.wait_setting(app, "spin")
+
+    def test_close_while_idle_ends_at_once(self):
+        app = self.launch()
+        app.request_close()
+        started = time.monotonic()
+        self.assertEqual(app.wait_exit(5), 0)
+        self.assertLess(time.monotonic() - started, 2)
+
+
+class NoDisplay(unittest.TestCase):
+    """Without a display the program says what it needs and how to use Xvfb, and exits 1."""
+
+    def run_without(self, env_changes):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        env.update(env_changes)
+        return subprocess.run([PROGRAM], env=env, capture_output=True, text=True, timeout=30)
+
+    def test_reports_instead_of_crashing(self):
+        cases = {
+            "no display at all": {},
+            "a display nobody serves": {"DISPLAY": ":65000"},
+        }
+        for what, env in cases.items():
+            with self.subTest(what):
+                r = self.run_without(env)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertRegex(r.stderr, r"(?i)display")
+                self.assertRegex(r.stderr, r"xvfb-run -a \S*quorvel")
+                self.assertNotRegex(r.stderr, r"(?i)abort|core dumped|Reinstalling")
+
+
+class Animation(QuorvelTest):
+    def test_start_shows_spin_frames_then_others(self):
+        app = self.launch()
+        self.click(app, START)
+        started = time.monotonic()
+        first = app.wait_frame(1.0, accept=lambda m: "spin" in settings(m))
+        self.assertLess(time.monotonic() - started, 1.0 + 0.5)  # the last poll may end after the second
+        self.wait_change(app, first)
+
+    def test_escape_stops_whatever_has_the_focus(self):
+        app = self.launch()
+        # The focus on START, where the click put it.
+        self.click(app, START)
+        self.wait_setting(app, "spin")
+        app.key("Escape")
+        stopped = self.assert_still(app)
+        self.click(app, START)
+        self.wait_change(app, stopped)
+        # The focus on a box: two clicks leave it unchecked, and spin frames show again.
+        self.click(app, ZOOMER)
+        self.wait_setting(app, "zoomer")
+        self.click(app, ZOOMER)
+        self.wait_setting(app, "spin")
+        app.key("Escape")
+        stopped = self.assert_still(app)
+        # Esc while idle changes nothing; START runs again.
+        app.key("Escape")
+        self.assert_still(app)
+        self.click(app, START)
+        self.wait_change(app, stopped)
+
+    def test_boxes_switch_the_motion(self):
+        # Each click, then the motion the two boxes select afterwards. Checking one box while the
+        # other is checked leaves both unchecked.
+        steps = [
+            (ZOOMER, "zoomer"),   # Zoomer on, Stretch stays off
+            (ZOOMER, "spin"),     # Zoomer off
+            (STRETCH, "stretch"),  # Stretch on
+            (ZOOMER, "spin"),     # Zoomer while Stretch is on: both off
+            (ZOOMER, "zoomer"),
+            (STRETCH, "spin"),    # Stretch while Zoomer is on: both off
+            (STRETCH, "stretch"),
+        ]
+        app = self.launch()
+        self.click(app, START)
+        self.wait_setting(app, "spin")
+        for i, (box, motion) in enumerate(steps):
+            with self.subTest(step=i, motion=motion):
+                self.click(app, box)
+                self.wait_setting(app, motion)
+
+    def test_other_keys_do_not_stop_it(self):
+        app = self.launch()
+        self.click(app, START)
+        first = self.wait_setting(app, "spin")
+        app.type("aq x")
+        app.key("Return", "BackSpace")
+        self.wait_change(app, first)
+        self.wait_setting(app, "spin")
+
+
+class Closing(QuorvelTest):
+    def test_close_during_a_run_waits_for_escape(self):
+        app = self.launch()
+        self.click(app, START)
+        self.wait_setting(app, "spin")
+        app.request_close()
+        time.sleep(0.5)
+        self.assertTrue(app.running(), "the program ended while the animation ran")
+        self.wait_setting(app, "spin")
+        app.key("Escape")
+        self.assertEqual(app.wait_exit(5), 0, app.output())
+
+
+class Keyboard(QuorvelTest):
+    def test_tab_space_and_escape_alone(self):
+        app = self.launch()
+        # START has the focus at first; three Tabs go round Zoomer and Stretch back to it.
+        app.key("Tab", "Tab", "Tab")
+        app.key("space")
+        self.wait_setting(app, "spin")
+        app.key("Tab", "space")            # Zoomer
+        self.wait_setting(app, "zoomer")
+        app.key("Tab", "space")            # Stretch while Zoomer is on: both off
+        self.wait_setting(app, "spin")
+        app.key("shift+Tab", "space")      # back to Zoomer
+        self.wait_setting(app, "zoomer")
+        app.key("Escape")
+        stopped = self.assert_still(app)
+        app.key("shift+Tab", "space")      # START again
+        self.wait_change(app, stopped)
+        self.wait_setting(app, "zoomer")
+
+
+class ScaleFactor(QuorvelTest):
+    scale = 2
+
+    def test_frame_pixels_are_crisp_blocks(self):
+        app = self.launch(env={"QT_SCALE_FACTOR": "2"})
+        g = app.geometry()
+        self.assertEqual((g.width, g.height), (CLIENT[0] * 2, CLIENT[1] * 2))
+        self.click(app, START)
+        # framematch with block 4: each frame pixel exactly a 4 x 4 block, nothing blended.
+        self.wait_setting(app, "spin")
+        app.key("Escape")
+        self.assert_still(app)
+
+
+if __name__ == "__main__":
+    unittest.main()
