@@ -1,0 +1,131 @@
+// The Win32 window system: the application's side.
+//  [x] bitmaps in plain memory, rows top-down and DWORD-aligned, as a 24-bit DIB has them
+//  [x] common controls version 6 (with the manifest) and the form window class, set up once
+//  [x] ProcessMessages drains the thread's queue with PeekMessage; HandleMessage waits first
+//  [x] WM_QUIT, wherever it turns up, only asks the application to end
+//  [x] WakeUp posts WM_NULL to the thread
+//  [x] Sleep at 1 ms timer resolution while the program paces itself
+//  [x] the error box: MessageBoxW with the error icon, owned by the main form
+//  [x] resources: the executable's RCDATA, by name
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "application.h"
+#include "win32.h"
+// After windows.h, which they build on.
+#include <commctrl.h>
+#include <mmsystem.h>
+
+namespace win32 {
+namespace {
+
+class Bitmap : public native::Bitmap {
+ public:
+  void SetSize(int width, int height) override { Resize(width, height); }
+  void CopyFrom(const native::Bitmap& source) override {
+    if (&source == this) return;
+    Resize(source.Width(), source.Height());
+    const auto row = static_cast<std::size_t>(width_) * 3;
+    for (int y = 0; y < height_; ++y)
+      std::memcpy(bits_ + y * stride_, source.Bits() + y * source.Stride(), row);
+  }
+
+ private:
+  void Resize(int width, int height) {
+    if (width < 0 || height < 0) throw std::invalid_argument("Invalid bitmap size");
+    const int stride = (width * 3 + 3) & ~3;
+    pixels_.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), 0);
+    width_ = width;
+    height_ = height;
+    stride_ = stride;
+    bits_ = pixels_.empty() ? nullptr : pixels_.data();
+  }
+  std::vector<std::uint8_t> pixels_;
+};
+
+// The system timer ticks every 15.6 ms unless someone asks for better, and Sleep(25) then takes
+// 31 ms. The finer resolution is asked for at the first pause and given back when the
+// application's own loop waits for input again, and at the end: so it lasts exactly as long as
+// an animation runs. Asking around every single pause would change a machine-wide setting 40
+// times a second; asking for the whole life of the program would keep the machine's timer (and
+// its power use) up while the program sits idle.
+bool fineTimer = false;
+
+void CoarseTimer() {
+  if (fineTimer) timeEndPeriod(1);
+  fineTimer = false;
+}
+
+void Deliver(MSG& msg) {
+  if (msg.message == WM_QUIT) {
+    if (Application) Application->Terminate();
+    return;
+  }
+  if (PreTranslate(msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
+
+}  // namespace
+}  // namespace win32
+
+namespace native {
+
+std::unique_ptr<Bitmap> CreateBitmap() {
+  return std::make_unique<win32::Bitmap>();
+}
+
+void Initialize() {
+  INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
+  if (!InitCommonControlsEx(&controls)) throw std::runtime_error("Cannot load the common controls");
+  win32::RegisterFormClass();
+}
+
+void Finalize() {
+  win32::CoarseTimer();
+  win32::UnregisterFormClass();
+}
+
+void ProcessMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) win32::Deliver(msg);
+}
+
+void HandleMessage() {
+  win32::CoarseTimer();
+  MSG msg;
+  // -1 only for an invalid window handle, which a null one is not.
+  if (GetMessageW(&msg, nullptr, 0, 0) != -1) win32::Deliver(msg);
+  ProcessMessages();
+}
+
+void WakeUp() {
+  PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
+}
+
+void Sleep(unsigned milliseconds) {
+  if (!win32::fineTimer) win32::fineTimer = timeBeginPeriod(1) == TIMERR_NOERROR;
+  // The DWORD overload is the system's; the unsigned one would be the class layer's own Sleep.
+  ::Sleep(static_cast<DWORD>(milliseconds));
+}
+
+void ShowError(const std::string& title, const std::string& message) {
+  // A box owned by a window nobody can see would have no taskbar button to find it by.
+  HWND owner = win32::MainWindow();
+  if (owner && !IsWindowVisible(owner)) owner = nullptr;
+  const std::wstring caption = win32::Widen(title);
+  MessageBoxW(owner, win32::Widen(message).c_str(), caption.empty() ? nullptr : caption.c_str(),
+              MB_OK | MB_ICONERROR | (owner ? 0u : static_cast<UINT>(MB_TASKMODAL)));
+}
+
+bool FindResource(const std::string& name, std::string_view& text) {
+  const HRSRC found = FindResourceW(nullptr, win32::Widen(name).c_str(), RT_RCDATA);
+  const HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  if (!data) return false;
+  text = std::string_view(static_cast<const char*>(data), SizeofResource(nullptr, found));
+  return true;
+}
+
+}  // namespace native

@@ -1,0 +1,212 @@
+"""The Windows program end to end: quorvel.exe under Wine on a private Xvfb, driven by real mouse
+and keyboard input (XTEST), judged only by the frames it shows on the screen.
+
+Every test has its own X server and its own Wine prefix: a hard-linked copy of the build's prefix
+(made once per build by scripts/wine-run.sh), so each gets its own wineserver, tests can run in
+parallel, and killing one's Wine never touches another's.
+
+    QUORVEL_EXE=build/windows/quorvel.exe QUORVEL_TOOLS_DIR=build/headless/tools \
+    QUORVEL_WINEPREFIX=build/windows/wineprefix python3 -m unittest -v e2e_test
+
+``python3 e2e_test.py --list`` prints the test names (CTest registers one test for each).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(REPO / "tests" / "x11"))
+
+from harness import FrameMatch, HarnessError, Session  # noqa: E402
+
+WINE_RUN = REPO / "scripts" / "wine-run.sh"
+
+# Client coordinates of the controls, from app/resources/Form1.layout: the middle of START, and
+# the box of each check box (left part of its bounds, where the mark is drawn).
+START = (262 + 75 // 2, 8 + 25 // 2)
+ZOOMER = (271 + 7, 64 + 17 // 2)
+STRETCH = (271 + 7, 104 + 17 // 2)
+
+# One frame lasts 25 ms plus drawing; this is long enough for a dozen of them.
+SETTLE = 0.4
+
+
+def private_prefix(base: Path) -> Path:
+    """A Wine prefix of the test's own, copied from the build's initialised one."""
+    if not (base / ".quorvel-ready").exists():
+        # wine-run.sh initialises it, once, under its lock, before running anything in it.
+        subprocess.run([str(WINE_RUN), "--prefix", str(base), "cmd", "/c", "exit"], check=True,
+                       stdout=subprocess.DEVNULL, timeout=300)
+    # Beside the base, so hard links work whatever file system /tmp is on.
+    holder = Path(tempfile.mkdtemp(prefix="e2e-", dir=base.parent))
+    prefix = holder / "prefix"
+    if subprocess.run(["cp", "-al", str(base), str(prefix)], stderr=subprocess.DEVNULL).returncode != 0:
+        shutil.rmtree(prefix, ignore_errors=True)
+        subprocess.run(["cp", "-a", str(base), str(prefix)], check=True)
+    # The registry files are the ones Wine rewrites; give them inodes of their own so the base
+    # is never written through a link.
+    for reg in prefix.glob("*.reg"):
+        data = reg.read_bytes()
+        reg.unlink()
+        reg.write_bytes(data)
+    return prefix
+
+
+class WindowsProgramTest(unittest.TestCase):
+    def setUp(self):
+        for name in ("QUORVEL_EXE", "QUORVEL_WINEPREFIX"):
+            if not os.environ.get(name):
+                self.fail(f"{name} is not set (ctest --preset windows sets it)")
+        self.exe = os.environ["QUORVEL_EXE"]
+        prefix = private_prefix(Path(os.environ["QUORVEL_WINEPREFIX"]))
+        self.addCleanup(shutil.rmtree, prefix.parent, True)
+        self.session = Session()
+        self.session.__enter__()
+        self.addCleanup(self.session.close)
+        wine_env = dict(self.session.env(), WINEPREFIX=str(prefix))
+        self.session.add_cleanup(lambda: subprocess.run(["wineserver", "-k"], env=wine_env, timeout=30))
+        self.app = self.session.launch([str(WINE_RUN), "--prefix", str(prefix), self.exe])
+        self.app.wait_window("Quorvel", timeout=60)
+        self.last_click = None
+
+    # --- what the screen shows ---------------------------------------------------------------
+
+    def frame(self) -> FrameMatch:
+        return self.app.frame(block=2)
+
+    def wait_setting(self, setting: str, timeout: float = 10) -> FrameMatch:
+        """Waits for a frame that only the given setting draws (none of another setting looks so)."""
+        return self.app.wait_frame(
+            timeout, accept=lambda m: m.ok and m.setting == setting and all(s == setting for _, s in m.also))
+
+    def assert_animating(self, setting: str, frames: int = 5) -> None:
+        """Several different frames follow one another, every one of them drawn by setting."""
+        seen = set()
+        deadline = time.monotonic() + 10
+        while len(seen) < frames:
+            m = self.frame()
+            self.assertTrue(m.ok, f"image area is not an exact 2x2 frame: {m.line}")
+            self.assertTrue(m.setting == setting or any(s == setting for _, s in m.also),
+                            f"wanted a {setting} frame, saw {m.line}")
+            seen.add(m.counter)
+            self.assertLess(time.monotonic(), deadline, f"only {len(seen)} different frames in 10 s")
+
+    def assert_stopped(self) -> None:
+        """The animation ended: the last frame stays on display and nothing follows it."""
+        time.sleep(SETTLE)
+        first = self.frame()
+        self.assertTrue(first.ok, f"the last frame did not stay: {first.line}")
+        time.sleep(SETTLE)
+        self.assertEqual(self.frame().line, first.line, "frames still change after Esc")
+
+    def click(self, point) -> None:
+        # xdotool's "mousemove --sync" to where the pointer already is waits for a motion that
+        # never comes (15 s here); a second click on the same control lands one pixel off.
+        if point == self.last_click:
+            point = (point[0] + 1, point[1])
+        self.last_click = point
+        self.app.click(*point)
+
+    def start(self) -> None:
+        self.click(START)
+        self.wait_setting("spin")
+
+    # --- the tests ----------------------------------------------------------------------------
+
+    def test_start_shows_spin_frames_in_exact_2x2_blocks(self):
+        self.assertFalse(self.frame().ok, "a frame was shown before START")
+        self.start()
+        # framematch reads the 256x256 area at the client's top-left corner and accepts it only
+        # when every frame pixel is one plain 2x2 block of pure black or white.
+        self.assert_animating("spin", frames=8)
+        self.app.key("Escape")
+        self.assert_stopped()
+
+    def test_escape_stops_whichever_control_has_the_focus(self):
+        # Focus by mouse: START keeps it after its click; a check box clicked twice has it and is
+        # unchecked again, so the run shows spin frames either way.
+        cases = {
+            "START": [],
+            "Zoomer": [ZOOMER, ZOOMER],
+            "Stretch": [STRETCH, STRETCH],
+        }
+        for name, clicks in cases.items():
+            with self.subTest(focus=name):
+                self.start()
+                for point in clicks:
+                    self.click(point)
+                self.assert_animating("spin")
+                self.app.key("Escape")
+                self.assert_stopped()
+
+    def test_zoomer_gives_the_zoomer_sequence(self):
+        self.start()
+        self.click(ZOOMER)
+        self.wait_setting("zoomer")
+        self.assert_animating("zoomer")
+        self.click(ZOOMER)  # unchecked again: back to the plain spin
+        self.wait_setting("spin")
+        self.assert_animating("spin")
+
+    def test_stretch_while_zoomer_checked_leaves_both_unchecked(self):
+        self.start()
+        self.click(ZOOMER)
+        self.wait_setting("zoomer")
+        self.click(STRETCH)
+        self.wait_setting("spin")
+        self.assert_animating("spin")
+        # Both really are unchecked: one more click checks Stretch alone.
+        self.click(STRETCH)
+        self.wait_setting("stretch")
+        self.assert_animating("stretch")
+
+    def test_close_request_during_a_run_waits_for_escape(self):
+        self.start()
+        self.app.request_close()
+        time.sleep(1)
+        self.assertTrue(self.app.running(), "the program ended while its animation ran")
+        self.assert_animating("spin", frames=10)
+        self.app.key("Escape")
+        self.assertEqual(self.app.wait_exit(20), 0)
+
+    def test_keyboard_alone(self):
+        # START has the focus when the window shows; Space presses it.
+        self.app.key("space")
+        self.wait_setting("spin")
+        steps = [
+            ("Tab", "space", "zoomer"),  # Zoomer checked
+            ("Tab", "space", "spin"),  # Stretch while Zoomer checked: both unchecked
+            ("shift+Tab", "space", "zoomer"),  # back to Zoomer
+            ("shift+Tab", None, "zoomer"),  # to START; Tab keys alone change nothing
+            ("shift+Tab", "space", "spin"),  # wrapped round to Stretch: both unchecked
+        ]
+        for move, press, setting in steps:
+            with self.subTest(keys=f"{move} {press}"):
+                self.app.key(move)
+                if press:
+                    self.app.key(press)
+                self.wait_setting(setting)
+                self.assert_animating(setting)
+        self.app.key("Escape")
+        self.assert_stopped()
+        # Idle now: a close request ends the program at once, and cleanly.
+        self.app.request_close()
+        self.assertEqual(self.app.wait_exit(20), 0)
+
+
+def load_tests(loader, tests, pattern):
+    return loader.loadTestsFromTestCase(WindowsProgramTest)
+
+
+if __name__ == "__main__":
+    if sys.argv[1:] == ["--list"]:
+        for name in unittest.TestLoader().getTestCaseNames(WindowsProgramTest):
+            print(f"{WindowsProgramTest.__name__}.{name}")
+    else:
+        unittest.main()
