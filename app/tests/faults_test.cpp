@@ -18,10 +18,16 @@ struct Fault {
   int shownOfIt;  // frames the failing run shows before it fails
 };
 
+// Each operation a run uses, at the first point it is used and at a later one where there is one:
+// pictures are made at the start and for every frame's copy, sized only at the start (width, then
+// height), and copied for every frame.
 const Fault kFaults[] = {
     {"making the work picture", Op::CreateBitmap, 1, 0},
+    {"setting the work picture's width", Op::SetBitmapSize, 1, 0},
     {"sizing the work picture", Op::SetBitmapSize, 2, 0},
-    {"copying the first frame", Op::CreateBitmap, 2, 0},
+    {"making the copy of the first frame", Op::CreateBitmap, 2, 0},
+    {"making the copy of a later frame", Op::CreateBitmap, 6, 4},
+    {"copying the pixels of the first frame", Op::CopyBitmap, 1, 0},
     {"copying a later frame", Op::CopyBitmap, 5, 4},
 };
 
@@ -36,8 +42,10 @@ TEST_F(FailingRun, ReportsReleasesAndStartsAgain) {
           if (last) headless::FailOnce(fault.op, fault.nth);
           Click("Button1")();
         };
-        if (level == 1) At(0, start);
-        else AfterRepaint(2 * (level - 1), start);
+        if (level == 1)
+          At(0, start);
+        else
+          AfterRepaint(2 * (level - 1), start);
       }
       int liveAfterFailure = -1;
       At(5000, headless::Type(27));  // ends the outer runs, if any
@@ -60,25 +68,56 @@ TEST_F(FailingRun, ReportsReleasesAndStartsAgain) {
       const auto& repaints = headless::Repaints();
       ASSERT_GT(repaints.size(), static_cast<std::size_t>(restartFrom) + 2);
       for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(Shows(repaints[restartFrom + i], i, false, false)) << Identify(repaints[restartFrom + i]);
+        EXPECT_TRUE(Shows(repaints[restartFrom + i], i, false, false))
+            << Identify(repaints[restartFrom + i]);
       EXPECT_EQ(headless::LiveBitmaps(), 0);
     }
   }
 }
 
+// A form whose layout is missing, or does not fit the class: start-up ends with the error box and
+// the same message on standard error, and the program exits with status 1 instead of crashing.
+template <class Form>
+void StartWith() {
+  Application->SetTitle("Quorvel");
+  Form* form = nullptr;
+  Application->CreateForm(form);
+  Application->Run();
+}
+
+// Built into the tests is only the main window's layout, TFORM1.
+struct TOrphan : TForm {
+  explicit TOrphan(TComponent* owner) : TForm(owner, "TOrphan") {}
+};
+// Reads TFORM1 but publishes nothing, so the first handler the layout names is not there.
+struct TImpostor : TForm {
+  explicit TImpostor(TComponent* owner) : TForm(owner, "TForm1") {}
+};
+
 TEST_F(FailingRun, MissingLayoutEndsTheProgramWithAMessage) {
-  struct Orphan : TForm {
-    explicit Orphan(TComponent* owner) : TForm(owner, "TOrphan") {}
+  struct Case {
+    const char* what;
+    void (*body)();
+    const char* message;
   };
-  const int status = RunProgram([] {
-    Application->SetTitle("Quorvel");
-    Orphan* form = nullptr;
-    Application->CreateForm(form);
-    Application->Run();
-  });
-  EXPECT_EQ(status, 1);
-  ASSERT_EQ(headless::ErrorBoxes().size(), 1u);
-  EXPECT_EQ(headless::ErrorBoxes()[0].message, "the program has no layout resource TORPHAN");
+  const Case cases[] = {
+      {"no layout resource", StartWith<TOrphan>, "the program has no layout resource TORPHAN"},
+      {"a layout that does not fit the class", StartWith<TImpostor>,
+       "line 17: TForm1 has no notify handler named FormCreate for property handler"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    testing::internal::CaptureStderr();
+    const int status = RunProgram(c.body);
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(headless::ErrorBoxes().size(), 1u);
+    EXPECT_EQ(headless::ErrorBoxes()[0].title, "Quorvel");
+    EXPECT_EQ(headless::ErrorBoxes()[0].message, c.message);
+    EXPECT_EQ(stderrText, std::string("Quorvel: ") + c.message + "\n");
+    EXPECT_EQ(headless::LiveBitmaps(), 0);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,241 @@
+// Long sessions on the virtual clock: many frames, many runs, deep nesting, restless switches.
+// Every frame shown is checked against the engine, pictures are counted, and the heap must stay
+// flat; built with the sanitizers, any leak or memory error ends the test program.
+#include <array>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "program_fixture.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVEL_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVEL_ASAN 1
+#endif
+
+#if defined(QUORVEL_ASAN)
+#include <sanitizer/allocator_interface.h>
+#elif defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+using headless::AfterRepaint;
+using headless::At;
+using headless::Click;
+
+// Bytes the program holds on the heap now, where the allocator can tell.
+std::optional<std::size_t> HeapInUse() {
+#if defined(QUORVEL_ASAN)
+  return __sanitizer_get_current_allocated_bytes();
+#elif defined(__GLIBC__)
+  return mallinfo2().uordblks;
+#else
+  return std::nullopt;
+#endif
+}
+
+// The engine's pictures of all 64 distinct frames of each switch setting, drawn once up front so
+// that checking a hundred thousand repaints costs a comparison each, not a drawing each. Built
+// with DrawFrame, the same oracle as ProgramTest::Shows, which the soaks use on a sample too.
+class ExpectedFrames {
+ public:
+  ExpectedFrames() {
+    BuildMotionTables();
+    for (int mode = 0; mode < 4; ++mode)
+      for (int counter = 0; counter < 64; ++counter) {
+        const FrameGrid grid = DrawFrame(static_cast<std::uint8_t>(counter), mode & 1, mode & 2);
+        std::vector<std::uint8_t>& bgr = frames_[mode * 64 + counter];
+        bgr.resize(static_cast<std::size_t>(kFrameSize) * kFrameSize * 3);
+        for (int y = 0; y < kFrameSize; ++y)
+          for (int x = 0; x < kFrameSize; ++x)
+            std::memset(&bgr[static_cast<std::size_t>((y * kFrameSize + x) * 3)],
+                        grid.At(x, y) ? 0 : 255, 3);
+      }
+  }
+  bool Shows(const headless::Repaint& r, int counter, bool zoomer, bool stretch) const {
+    const int mode = (zoomer ? 1 : 0) + (stretch ? 2 : 0);
+    return r.width == kFrameSize && r.height == kFrameSize &&
+           r.bgr == frames_[static_cast<std::size_t>(mode * 64 + counter % 64)];
+  }
+
+ private:
+  std::array<std::vector<std::uint8_t>, 4 * 64> frames_;
+};
+
+class Soak : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    // Nothing is kept but the count: the hooks see every repaint and the record stays empty.
+    headless::KeepRepaints(0);
+    headless::SetTimeLimit(std::int64_t{24} * 60 * 60 * 1000);
+  }
+
+  // Idle with a frame on display: only the image's copy is alive.
+  void ExpectIdleWithOneCopy() {
+    EXPECT_EQ(headless::LiveBitmaps(), 1) << "at " << headless::Now() << " ms";
+    EXPECT_TRUE(headless::ErrorBoxes().empty());
+  }
+  void ExpectCleanEnd(int status) {
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(headless::LiveBitmaps(), 0);
+    EXPECT_TRUE(headless::ErrorBoxes().empty());
+  }
+
+  const ExpectedFrames& expected() {
+    static const ExpectedFrames frames;
+    return frames;
+  }
+};
+
+TEST_F(Soak, AHundredThousandFramesInOneRun) {
+  constexpr int kFrames = 100000;
+  int seen = 0, wrong = 0, firstWrong = -1, liveWrong = 0;
+  std::optional<std::size_t> heapEarly, heapLate;
+  headless::OnRepaint([&](const headless::Repaint& r) {
+    // Now and then the fixture's own check, which draws the frame afresh, vouches for the cache.
+    const bool ok = seen % 997 == 0 ? Shows(r, seen % 256, false, false)
+                                    : expected().Shows(r, seen % 256, false, false);
+    if (!ok) {
+      if (firstWrong < 0) firstWrong = seen;
+      ++wrong;
+    }
+    // The run's work picture and the image's copy; the copy before is gone once the new one shows.
+    liveWrong += headless::LiveBitmaps() != 2;
+    ++seen;
+    if (seen == 1000) heapEarly = HeapInUse();
+    if (seen == kFrames) heapLate = HeapInUse();
+  });
+  At(0, Click("Button1"));
+  Esc(kFrames);
+  At(std::int64_t{kFrames} * 25 + 1000, [&] { ExpectIdleWithOneCopy(); });
+  At(std::int64_t{kFrames} * 25 + 1001, headless::RequestClose());
+  ExpectCleanEnd(RunToEnd());
+
+  EXPECT_EQ(seen, kFrames);
+  EXPECT_EQ(wrong, 0) << "first wrong frame: repaint " << firstWrong;
+  EXPECT_EQ(liveWrong, 0);
+  EXPECT_EQ(headless::BitmapsCreated(), kFrames + 1);
+  // A frame-sized leak per frame would be gigabytes, but even a few bytes per frame shows here.
+  if (heapEarly && heapLate) {
+    EXPECT_LE(*heapLate, *heapEarly + 64 * 1024)
+        << "heap grew from " << *heapEarly << " to " << *heapLate;
+  }
+}
+
+TEST_F(Soak, AThousandStartStopCycles) {
+  constexpr int kCycles = 1000, kFramesPerCycle = 3;
+  int cycles = 0, cycleStart = 0, wrong = 0, idleWrong = 0;
+  std::optional<std::size_t> heapEarly, heapLate;
+  headless::OnRepaint([&](const headless::Repaint& r) {
+    // Every run begins again at frame 0.
+    wrong += !expected().Shows(r, headless::RepaintCount() - 1 - cycleStart, false, false);
+  });
+  std::function<void()> cycle = [&] {
+    cycleStart = headless::RepaintCount();
+    Esc(cycleStart + kFramesPerCycle);
+    Click("Button1")();  // returns when Esc has ended the run
+    ++cycles;
+    idleWrong += headless::LiveBitmaps() != 1;
+    if (cycles == 10) heapEarly = HeapInUse();
+    if (cycles == kCycles) heapLate = HeapInUse();
+    At(headless::Now() + 100, cycles < kCycles ? cycle : headless::RequestClose());
+  };
+  At(0, cycle);
+  ExpectCleanEnd(RunToEnd());
+
+  EXPECT_EQ(cycles, kCycles);
+  EXPECT_EQ(headless::RepaintCount(), kCycles * kFramesPerCycle);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(idleWrong, 0);
+  // Per run: the work picture and one copy per frame.
+  EXPECT_EQ(headless::BitmapsCreated(), kCycles * (1 + kFramesPerCycle));
+  if (heapEarly && heapLate) {
+    EXPECT_LE(*heapLate, *heapEarly + 64 * 1024)
+        << "heap grew from " << *heapEarly << " to " << *heapLate;
+  }
+}
+
+// START pressed again after every frame until a hundred runs are nested, then one Esc: they all
+// unwind, each releasing the one work picture it made.
+TEST_F(Soak, AHundredNestedRunsUnwindOnOneEsc) {
+  constexpr int kDepth = 100, kFramesInnermost = 10;
+  constexpr int kLast = kDepth + kFramesInnermost;
+  int wrong = 0, liveAtEsc = -1;
+  headless::OnRepaint([&](const headless::Repaint& r) {
+    // Runs 1..99 each show their frame 0 and are then interrupted; the innermost goes on.
+    const int n = headless::RepaintCount();
+    wrong += !expected().Shows(r, n <= kDepth ? 0 : n - kDepth, false, false);
+  });
+  At(0, Click("Button1"));
+  for (int n = 1; n < kDepth; ++n) AfterRepaint(n, Click("Button1"));
+  AfterRepaint(kLast, [&] { liveAtEsc = headless::LiveBitmaps(); });
+  Esc(kLast);
+  At(1000000, [&] { ExpectIdleWithOneCopy(); });
+  At(1000001, headless::RequestClose());
+  ExpectCleanEnd(RunToEnd());
+
+  EXPECT_EQ(headless::RepaintCount(), kLast);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(liveAtEsc, kDepth + 1);  // one work picture per run, plus the copy on display
+  EXPECT_EQ(headless::BitmapsCreated(), kDepth + kLast);
+}
+
+// After every frame one of the boxes changes, by the mouse or by Space on the focused box. The
+// expected states come from the rule alone: a box that becomes checked while the other one is
+// checked leaves both unchecked; anything else changes only the box itself.
+TEST_F(Soak, ModeSwitchesFlippedEveryFrame) {
+  constexpr int kFrames = 20000;
+  struct Modes {
+    bool zoomer = false, stretch = false;
+  };
+  std::vector<Modes> drawnWith(kFrames);
+  Modes modes;
+  std::uint32_t random = 12345;
+  for (int n = 0; n < kFrames; ++n) {
+    drawnWith[n] = modes;
+    if (n + 1 == kFrames) break;
+    random = random * 1103515245u + 12345u;
+    const bool zoom = (random >> 16) & 1, bySpace = (random >> 17) & 1;
+    const std::string box = zoom ? "Zoom1" : "Stretch1";
+    if (bySpace) {
+      AfterRepaint(n + 1, headless::Focus(box));
+      AfterRepaint(n + 1, headless::Type(' '));
+    } else {
+      AfterRepaint(n + 1, Click(box));
+    }
+    bool& self = zoom ? modes.zoomer : modes.stretch;
+    bool& other = zoom ? modes.stretch : modes.zoomer;
+    self = !self;
+    if (self && other) self = other = false;
+  }
+  int wrong = 0, firstWrong = -1, boxesWrong = 0;
+  headless::OnRepaint([&](const headless::Repaint& r) {
+    const int n = headless::RepaintCount() - 1;
+    const Modes m = drawnWith[n];
+    const bool ok = n % 499 == 0 ? Shows(r, n % 256, m.zoomer, m.stretch)
+                                 : expected().Shows(r, n % 256, m.zoomer, m.stretch);
+    if (!ok) {
+      if (firstWrong < 0) firstWrong = n;
+      ++wrong;
+    }
+    boxesWrong += headless::Control("Zoom1").checked != m.zoomer ||
+                  headless::Control("Stretch1").checked != m.stretch;
+  });
+  At(0, Click("Button1"));
+  EscAndClose(kFrames);
+  ExpectCleanEnd(RunToEnd());
+
+  EXPECT_EQ(headless::RepaintCount(), kFrames);
+  EXPECT_EQ(wrong, 0) << "first wrong frame: " << firstWrong;
+  EXPECT_EQ(boxesWrong, 0);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""The real Linux program under Valgrind's memcheck, through a short scripted session on a private
+X server: START, Zoomer, Stretch, START again (a nested run), Esc, close.
+
+    scripts/memcheck.py [build/linux/quorvel]
+
+Fails (exit 1) on any memory error or definite leak that tests/valgrind/toolkit.supp does not
+explain; that file suppresses the toolkit's and font libraries' own allocations only. Valgrind's
+report is printed; the full log stays in the harness's work directory with QUORVEL_E2E_KEEP=1.
+"""
+import sys
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(REPO / "tests" / "x11"))
+from harness import Session  # noqa: E402
+
+START, ZOOMER, STRETCH = (299, 20), (279, 72), (279, 112)
+
+
+def main():
+    binary = Path(sys.argv[1]) if len(sys.argv) > 1 else REPO / "build" / "linux" / "quorvel"
+    if not binary.exists():
+        print(f"{binary} not built: cmake --preset linux && cmake --build --preset linux", file=sys.stderr)
+        return 2
+    with Session() as session:
+        app = session.launch([
+            "valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
+            "--errors-for-leak-kinds=definite", "--error-exitcode=99", "--num-callers=30",
+            f"--suppressions={REPO / 'tests' / 'valgrind' / 'toolkit.supp'}", f"--log-file={session.workdir / 'memcheck.%p.log'}",
+            str(binary)])
+        app.wait_window("Quorvel", timeout=120)  # start-up under Valgrind is slow
+        steps = [("START", lambda: app.click(*START)), ("Zoomer", lambda: app.click(*ZOOMER)),
+                 ("Stretch", lambda: app.click(*STRETCH)), ("START again", lambda: app.click(*START)),
+                 ("Stretch", lambda: app.click(*STRETCH)), ("Esc", lambda: app.key("Escape")),
+                 ("close", app.request_close)]
+        for name, step in steps:
+            step()
+            time.sleep(2)  # a few frames, slowly drawn under Valgrind
+        status = app.wait_exit(120)
+        report = "\n".join(p.read_text(errors="replace") for p in sorted(session.workdir.glob("memcheck.*.log")))
+        print(report)
+        summary = [line for line in report.splitlines() if "ERROR SUMMARY" in line or "definitely lost" in line]
+        print("\n".join(summary) or "no summary in the log")
+        if status == 99:
+            print("memcheck: errors or definite leaks (see above)", file=sys.stderr)
+            return 1
+        if status != 0:
+            print(f"memcheck: the program ended with status {status}", file=sys.stderr)
+            return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
