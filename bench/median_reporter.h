@@ -1,0 +1,41 @@
+// The console report as usual, and each benchmark's median (or its only run, without repetitions)
+// kept by name, so a benchmark's main can print its ratios after the runs.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  // Colour only on a terminal. A reporter of our own does not see --benchmark_color, which only
+  // configures the library's default reporter.
+  MedianReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+  void ReportRuns(const std::vector<Run>& reports) override {
+    ConsoleReporter::ReportRuns(reports);
+    for (const Run& run : reports) {
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+      if (median || single) nanoseconds_[run.run_name.str()] = ToNanoseconds(run);
+    }
+  }
+
+  // Real time per iteration in nanoseconds, if that benchmark ran.
+  std::optional<double> Nanoseconds(const std::string& name) const {
+    const auto it = nanoseconds_.find(name);
+    if (it == nanoseconds_.end()) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  static double ToNanoseconds(const Run& run) {
+    return run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+  }
+  std::map<std::string, double> nanoseconds_;
+};

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The real program code timed on the real window systems (the harnesses in bench/backend/):
+#   whole_frame  render + hand the picture to Image1 + the repaint it causes, us per frame
+#   pacing       median and 99th percentile frame period over 400 frames of a real run
+#   scripts/bench-backends.sh [linux] [windows]     default: both (windows only where it is built)
+#   LINUX_BUILD=/tmp/a WINDOWS_BUILD=/tmp/b scripts/bench-backends.sh   other build folders
+# Qt runs on the offscreen platform and on a private Xvfb, the Win32 build under Wine on Xvfb.
+# The frame periods go to <build>/pacing-<backend>.txt, which scripts/plot-pacing.sh draws.
+# Needs what `scripts/install-deps.sh test` installs. Run it on a quiet machine: wall-clock times.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+linux="${LINUX_BUILD:-build/linux}"
+windows="${WINDOWS_BUILD:-build/windows}"
+[ $# -gt 0 ] || set -- linux windows
+xvfb=(xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp")
+
+for preset in "$@"; do
+  case "$preset" in
+    linux)
+      cmake --preset linux -B "$linux" >/dev/null
+      cmake --build "$linux" --target whole_frame pacing bare_qt_window -j "$(nproc)" >/dev/null
+      echo "=== Qt, offscreen platform: whole frame"
+      QT_QPA_PLATFORM=offscreen "$linux/bench/backend/whole_frame"
+      echo "=== Qt, Xvfb: whole frame"
+      "${xvfb[@]}" "$linux/bench/backend/whole_frame"
+      echo "=== Qt, offscreen platform: pacing"
+      QT_QPA_PLATFORM=offscreen "$linux/bench/backend/pacing" "$linux/pacing-qt-offscreen.txt"
+      echo "=== Qt, Xvfb: pacing"
+      "${xvfb[@]}" "$linux/bench/backend/pacing" "$linux/pacing-qt-xvfb.txt"
+      ;;
+    windows)
+      if ! command -v i686-w64-mingw32-g++ >/dev/null; then
+        echo "=== Win32: skipped, no mingw-w64 i686 compiler"
+        continue
+      fi
+      cmake --preset windows -B "$windows" >/dev/null
+      cmake --build "$windows" --target whole_frame pacing -j "$(nproc)" >/dev/null
+      out="$(cd "$windows" && pwd)/pacing-win32-wine.txt"
+      echo "=== Win32 under Wine, Xvfb: whole frame"
+      "${xvfb[@]}" "$root/scripts/wine-run.sh" "$windows/bench/backend/whole_frame.exe"
+      echo "=== Win32 under Wine, Xvfb: pacing"
+      "${xvfb[@]}" "$root/scripts/wine-run.sh" "$windows/bench/backend/pacing.exe" "Z:$out"
+      ;;
+    *) echo "usage: $0 [linux] [windows]" >&2; exit 2 ;;
+  esac
+done
