@@ -2,15 +2,37 @@
 # Installs the Debian/Ubuntu packages a purpose needs, and nothing when they are all there.
 #   install-deps.sh run    what building and starting the program on Linux needs
 #   install-deps.sh test   what building every preset and running every test needs
+#   install-deps.sh pictures  what scripts/make-pictures.sh needs
+#   install-deps.sh perf  what the measurements behind docs/performance.md need
 set -euo pipefail
 
 run_packages=(cmake g++ make)
+# The linux preset: Qt 6 Widgets to build against (it brings the OpenGL and Vulkan headers its CMake
+# files ask for), its X11 platform plugin to run on, and a face to stand in for Tahoma.
+run_packages+=(qt6-base-dev qt6-qpa-plugins fonts-dejavu-core)
 test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev)
+# End-to-end tests on a private X server (tests/x11/harness.py and its helpers in tools/).
+test_packages+=(python3 xvfb xdotool x11-utils imagemagick libx11-dev)
+# The windows preset: the mingw-w64 i686 cross compiler, GoogleTest's sources to build with it, and
+# Wine with its 32-bit part (an i386 package) to run the tests.
+test_packages+=(googletest g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
+# bench/rotozoom_bench: SDL2_gfx as the peer library, found through pkg-config.
+test_packages+=(pkg-config libsdl2-gfx-dev)
+# The sanitize preset and the layout fuzzer (clang 14, its sanitizer and libFuzzer runtimes), the
+# hardening check (readelf, from binutils) and scripts/memcheck.sh.
+test_packages+=(clang-14 libclang-rt-14-dev binutils valgrind)
+# scripts/make-pictures.sh: a host build of tools/ and ImageMagick.
+pictures_packages=("${run_packages[@]}" imagemagick)
+# scripts/bench.sh, bench-backends.sh, measure-cost.py and plot-pacing.sh: what the tests need
+# (benchmarks, Xvfb, the Windows build and Wine) and gnuplot without X for the plot.
+perf_packages=("${test_packages[@]}" gnuplot-nox)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  pictures) wanted=("${pictures_packages[@]}") ;;
+  perf) wanted=("${perf_packages[@]}") ;;
+  *) echo "usage: $0 run|test|pictures|perf" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -22,5 +44,10 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
+# An i386 package on a 64-bit system needs that architecture known to dpkg before the update.
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && [ "$(dpkg --print-architecture)" != i386 ] &&
+  ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
+fi
 $sudo apt-get update -q
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
