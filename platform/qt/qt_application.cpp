@@ -103,17 +103,17 @@ QColor ToQColor(TColor color) {
                 static_cast<int>(c >> 16 & 0xFF));
 }
 
-QFont ToQFont(const TFontSpec& spec) {
+QFont ToQFont(const TFontSpec& wanted) {
   // Qt asks fontconfig, which stands in a similar face where the named one is missing.
-  QFont font(QString::fromStdString(spec.name));
+  QFont font(QString::fromStdString(wanted.name));
   // A negative height is the character height in pixels at 96 dpi, which is Qt's pixel size; a
   // positive one is the cell height, about a fifth more.
-  const int pixels = spec.height < 0 ? -spec.height : (spec.height * 5 + 3) / 6;
+  const int pixels = wanted.height < 0 ? -wanted.height : (wanted.height * 5 + 3) / 6;
   if (pixels > 0) font.setPixelSize(pixels);
-  font.setBold(spec.style.bold);
-  font.setItalic(spec.style.italic);
-  font.setUnderline(spec.style.underline);
-  font.setStrikeOut(spec.style.strikeOut);
+  font.setBold(wanted.style.bold);
+  font.setItalic(wanted.style.italic);
+  font.setUnderline(wanted.style.underline);
+  font.setStrikeOut(wanted.style.strikeOut);
   return font;
 }
 
