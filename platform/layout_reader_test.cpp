@@ -7,6 +7,7 @@
 #include "check_box.h"
 #include "driver.h"
 #include "image.h"
+#include "with_application.h"
 
 namespace {
 
@@ -43,15 +44,6 @@ const char* const kGood =
     "    TabOrder = 0\n"
     "  end\n"
     "end\n";
-
-// Each body runs with the application object alive, as the program's code does.
-template <class Body>
-void WithApplication(Body body) {
-  headless::Reset();
-  static Body* current;
-  current = &body;
-  ASSERT_EQ(RunProgram([] { (*current)(); }), 0);
-}
 
 TEST(LayoutReader, BindsFieldsPropertiesAndHandlers) {
   WithApplication([] {

@@ -8,6 +8,7 @@
 #include "check_box.h"
 #include "driver.h"
 #include "image.h"
+#include "with_application.h"
 
 namespace {
 
@@ -32,14 +33,6 @@ class TBoxForm : public TForm {
         "end\n");
   }
 };
-
-template <class Body>
-void WithApplication(Body body) {
-  headless::Reset();
-  static Body* current;
-  current = &body;
-  ASSERT_EQ(RunProgram([] { (*current)(); }), 0);
-}
 
 TEST(CheckBox, ClickFollowsEveryChangeAndOnlyChanges) {
   WithApplication([] {

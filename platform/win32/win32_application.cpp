@@ -1,5 +1,6 @@
 // The Win32 window system: the application's side.
 //  [x] bitmaps in plain memory, rows top-down and DWORD-aligned, as a 24-bit DIB has them
+//      (memory_bitmap.h)
 //  [x] common controls version 6 (with the manifest) and the form window class, set up once
 //  [x] ProcessMessages drains the thread's queue with PeekMessage; HandleMessage waits first
 //  [x] WM_QUIT, wherever it turns up, only asks the application to end
@@ -7,11 +8,10 @@
 //  [x] Sleep at 1 ms timer resolution while the program paces itself
 //  [x] the error box: MessageBoxW with the error icon, owned by the main form
 //  [x] resources: the executable's RCDATA, by name
-#include <cstring>
 #include <stdexcept>
-#include <vector>
 
 #include "application.h"
+#include "memory_bitmap.h"
 #include "win32.h"
 // After windows.h, which they build on.
 #include <commctrl.h>
@@ -19,30 +19,6 @@
 
 namespace win32 {
 namespace {
-
-class Bitmap : public native::Bitmap {
- public:
-  void SetSize(int width, int height) override { Resize(width, height); }
-  void CopyFrom(const native::Bitmap& source) override {
-    if (&source == this) return;
-    Resize(source.Width(), source.Height());
-    const auto row = static_cast<std::size_t>(width_) * 3;
-    for (int y = 0; y < height_; ++y)
-      std::memcpy(bits_ + y * stride_, source.Bits() + y * source.Stride(), row);
-  }
-
- private:
-  void Resize(int width, int height) {
-    if (width < 0 || height < 0) throw std::invalid_argument("Invalid bitmap size");
-    const int stride = (width * 3 + 3) & ~3;
-    pixels_.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), 0);
-    width_ = width;
-    height_ = height;
-    stride_ = stride;
-    bits_ = pixels_.empty() ? nullptr : pixels_.data();
-  }
-  std::vector<std::uint8_t> pixels_;
-};
 
 // The system timer ticks every 15.6 ms unless someone asks for better, and Sleep(25) then takes
 // 31 ms. The finer resolution is asked for at the first pause and given back when the
@@ -73,7 +49,7 @@ void Deliver(MSG& msg) {
 namespace native {
 
 std::unique_ptr<Bitmap> CreateBitmap() {
-  return std::make_unique<win32::Bitmap>();
+  return std::make_unique<MemoryBitmap>();
 }
 
 void Initialize() {

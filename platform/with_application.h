@@ -1,0 +1,16 @@
+// For tests of the class layer: runs a body with the application object alive, as the program's
+// own code runs, on a fresh in-memory window system.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "application.h"
+#include "driver.h"
+
+template <class Body>
+void WithApplication(Body body) {
+  headless::Reset();
+  static Body* current;
+  current = &body;
+  ASSERT_EQ(RunProgram([] { (*current)(); }), 0);
+}
