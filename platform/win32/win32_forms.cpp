@@ -4,12 +4,17 @@
 //  [x] push button and check boxes as system BUTTON windows: BN_CLICKED is the click; a check box
 //      is BS_CHECKBOX, so the box never toggles itself and BM_SETCHECK shows the layer's state
 //  [x] the layout's font on every control (WM_SETFONT), the form colour behind the check boxes
-//  [x] image areas drawn by the form in WM_PAINT: StretchDIBits, COLORONCOLOR (pixel repetition),
-//      into a memory DC and onto the screen with one BitBlt when double buffering is on
+//  [x] image areas drawn by the form in WM_PAINT: with double buffering on, into a back buffer
+//      kept for the form's life (remade only when the client size changes), by our own pixel
+//      repetition straight into its memory, and onto the screen with one BitBlt; without it,
+//      StretchDIBits with COLORONCOLOR onto the screen
+//  [x] a paint fills with the form colour only what no picture covers
 //  [x] every character reaches the form first; Tab / Shift+Tab walk the tab order; Space stays
 //      the button's own; the focus comes back to the control that had it
 //  [x] WM_CLOSE reported as a close request; the window stays
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -90,6 +95,67 @@ class CheckBox : public Child<native::CheckBoxPeer> {
   void SetChecked(bool checked) override {
     SendMessageW(hwnd_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
   }
+};
+
+// The form's back buffer: a 32-bit top-down DIB section the size of the client area, made once and
+// kept until that size changes. Made afresh in every WM_PAINT (a new 350 kB bitmap, whose pages
+// fault in on first touch), it cost more under Wine than the rest of the paint together.
+class BackBuffer {
+ public:
+  BackBuffer() = default;
+  ~BackBuffer() { Release(); }
+  BackBuffer(const BackBuffer&) = delete;
+  BackBuffer& operator=(const BackBuffer&) = delete;
+
+  // Null when GDI cannot make one: the caller then paints straight onto the screen.
+  HDC Prepare(HDC screen, int width, int height) {
+    if (dc_ && width == width_ && height == height_) return dc_;
+    Release();
+    if (width <= 0 || height <= 0) return nullptr;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // rows top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    dc_ = CreateCompatibleDC(screen);
+    bitmap_ = dc_ ? CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (!bitmap_ || !bits) {
+      Release();
+      return nullptr;
+    }
+    old_ = SelectObject(dc_, bitmap_);
+    bits_ = static_cast<std::uint32_t*>(bits);
+    width_ = width;
+    height_ = height;
+    return dc_;
+  }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // 0x00RRGGBB pixels; GdiFlush first, so no GDI drawing is still pending on them.
+  std::uint32_t* Row(int y) const { return bits_ + static_cast<std::ptrdiff_t>(y) * width_; }
+
+ private:
+  void Release() {
+    if (dc_) {
+      if (old_) SelectObject(dc_, old_);
+      DeleteDC(dc_);
+    }
+    if (bitmap_) DeleteObject(bitmap_);
+    dc_ = nullptr;
+    bitmap_ = nullptr;
+    old_ = nullptr;
+    bits_ = nullptr;
+    width_ = height_ = 0;
+  }
+
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  std::uint32_t* bits_ = nullptr;
+  int width_ = 0, height_ = 0;
 };
 
 class Image;
@@ -240,7 +306,7 @@ class Form : public native::FormPeer {
  private:
   LRESULT Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void Paint();
-  void PaintContents(HDC dc, const RECT& area);
+  void PaintContents(HDC dc, const RECT& area, const BackBuffer* buffer);
   void ApplyStyles() {
     SetWindowLongPtrW(hwnd_, GWL_STYLE, static_cast<LONG_PTR>(style_));
     SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, static_cast<LONG_PTR>(exStyle_));
@@ -276,6 +342,7 @@ class Form : public native::FormPeer {
   std::vector<HWND> tabOrder_;
   HWND lastFocus_ = nullptr;
   std::vector<Image*> images_;
+  BackBuffer buffer_;
 };
 
 // Not a window: a place on the form, which paints it.
@@ -298,8 +365,69 @@ class Image : public native::ImagePeer {
     Invalidate();  // painted from the message loop, as WM_PAINT
   }
 
-  void Paint(HDC dc) const {
-    if (!picture_ || picture_->Width() <= 0 || picture_->Height() <= 0) return;
+  // Where the picture lands on the form, inside the image's bounds; empty without a picture.
+  RECT Covered() const {
+    RECT r{0, 0, 0, 0};
+    if (!picture_ || picture_->Width() <= 0 || picture_->Height() <= 0) return r;
+    r.left = bounds_.left;
+    r.top = bounds_.top;
+    r.right =
+        bounds_.left + (stretch_ ? bounds_.width : std::min(picture_->Width(), bounds_.width));
+    r.bottom =
+        bounds_.top + (stretch_ ? bounds_.height : std::min(picture_->Height(), bounds_.height));
+    if (r.right <= r.left || r.bottom <= r.top) r = RECT{0, 0, 0, 0};
+    return r;
+  }
+
+  // Only the part inside area is drawn; into the buffer's memory when there is one.
+  void Paint(HDC dc, const RECT& area, const BackBuffer* buffer) const {
+    RECT dst = Covered(), common;
+    if (!IntersectRect(&common, &dst, &area)) return;
+    if (buffer)
+      Repeat(*buffer, dst, common);
+    else
+      Stretch(dc, dst);
+  }
+
+ private:
+  // Pixel repetition by hand: each device pixel takes the picture pixel under its centre, so at
+  // twice the size every picture pixel is a plain 2x2 block. A device row whose source row is the
+  // one before's (every second row at 2x) is a copy of it. Under Wine, StretchDIBits (a scaled
+  // 24-bit copy, then converted to the buffer's format) cost several times this.
+  void Repeat(const BackBuffer& buffer, const RECT& dst, RECT clip) const {
+    RECT inside{0, 0, buffer.Width(), buffer.Height()};
+    if (!IntersectRect(&clip, &clip, &inside)) return;
+    const int dstWidth = dst.right - dst.left, dstHeight = dst.bottom - dst.top;
+    const int srcWidth = stretch_ ? picture_->Width() : dstWidth;
+    const int srcHeight = stretch_ ? picture_->Height() : dstHeight;
+    columns_.resize(static_cast<std::size_t>(clip.right - clip.left));
+    for (int x = clip.left; x < clip.right; ++x)
+      columns_[static_cast<std::size_t>(x - clip.left)] =
+          3 * static_cast<int>((2LL * (x - dst.left) + 1) * srcWidth / (2LL * dstWidth));
+    GdiFlush();
+    const std::uint8_t* bits = picture_->Bits();
+    const std::ptrdiff_t stride = picture_->Stride();
+    const auto rowBytes = columns_.size() * sizeof(std::uint32_t);
+    long previous = -1;
+    for (int y = clip.top; y < clip.bottom; ++y) {
+      const long source =
+          static_cast<long>((2LL * (y - dst.top) + 1) * srcHeight / (2LL * dstHeight));
+      std::uint32_t* out = buffer.Row(y) + clip.left;
+      if (source == previous) {
+        std::memcpy(out, buffer.Row(y - 1) + clip.left, rowBytes);
+        continue;
+      }
+      previous = source;
+      const std::uint8_t* row = bits + source * stride;  // B, G, R
+      for (const int offset : columns_) {
+        const std::uint8_t* p = row + offset;
+        *out++ =
+            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+      }
+    }
+  }
+
+  void Stretch(HDC dc, const RECT& dst) const {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = picture_->Width();
@@ -308,8 +436,7 @@ class Image : public native::ImagePeer {
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
     const int saved = SaveDC(dc);
-    IntersectClipRect(dc, bounds_.left, bounds_.top, bounds_.left + bounds_.width,
-                      bounds_.top + bounds_.height);
+    IntersectClipRect(dc, dst.left, dst.top, dst.right, dst.bottom);
     // COLORONCOLOR drops or repeats whole pixels: at twice the size every pixel is a 2x2 block.
     SetStretchBltMode(dc, COLORONCOLOR);
     StretchDIBits(dc, bounds_.left, bounds_.top, stretch_ ? bounds_.width : picture_->Width(),
@@ -318,7 +445,6 @@ class Image : public native::ImagePeer {
     RestoreDC(dc, saved);
   }
 
- private:
   void Invalidate() {
     const RECT r{bounds_.left, bounds_.top, bounds_.left + bounds_.width,
                  bounds_.top + bounds_.height};
@@ -329,6 +455,7 @@ class Image : public native::ImagePeer {
   TBounds bounds_;
   const native::Bitmap* picture_ = nullptr;
   bool stretch_ = false;
+  mutable std::vector<int> columns_;  // byte offset in a picture row of each device column
 };
 
 std::unique_ptr<native::ImagePeer> Form::CreateImage() {
@@ -384,31 +511,38 @@ void Form::Paint() {
   const HDC screen = BeginPaint(hwnd_, &ps);
   const RECT& area = ps.rcPaint;
   HDC memory = nullptr;
-  HBITMAP buffer = nullptr;
   if (doubleBuffered_) {
     RECT client;
     GetClientRect(hwnd_, &client);
-    memory = CreateCompatibleDC(screen);
-    buffer = memory ? CreateCompatibleBitmap(screen, client.right, client.bottom) : nullptr;
+    memory = buffer_.Prepare(screen, client.right, client.bottom);
   }
-  if (buffer) {
-    const HGDIOBJ old = SelectObject(memory, buffer);
-    PaintContents(memory, area);
+  if (memory) {
+    PaintContents(memory, area, &buffer_);
     BitBlt(screen, area.left, area.top, area.right - area.left, area.bottom - area.top, memory,
            area.left, area.top, SRCCOPY);
-    SelectObject(memory, old);
   } else {
     // Out of GDI memory for the buffer, or not asked for one: straight onto the screen.
-    PaintContents(screen, area);
+    PaintContents(screen, area, nullptr);
   }
-  if (buffer) DeleteObject(buffer);
-  if (memory) DeleteDC(memory);
   EndPaint(hwnd_, &ps);
 }
 
-void Form::PaintContents(HDC dc, const RECT& area) {
-  FillRect(dc, &area, brush_);
-  for (const Image* image : images_) image->Paint(dc);
+void Form::PaintContents(HDC dc, const RECT& area, const BackBuffer* buffer) {
+  // A frame repaints exactly the image, which its picture covers: then there is nothing to fill.
+  const int saved = SaveDC(dc);
+  bool covered = false;
+  for (const Image* image : images_) {
+    const RECT r = image->Covered();
+    if (r.left <= area.left && r.top <= area.top && r.right >= area.right &&
+        r.bottom >= area.bottom) {
+      covered = true;
+      break;
+    }
+    ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
+  }
+  if (!covered) FillRect(dc, &area, brush_);
+  RestoreDC(dc, saved);
+  for (const Image* image : images_) image->Paint(dc, area, buffer);
 }
 
 Form* FormOf(HWND hwnd) {
