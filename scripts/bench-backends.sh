@@ -2,8 +2,11 @@
 # The real program code timed on the real window systems (the harnesses in bench/backend/):
 #   whole_frame  render + hand the picture to Image1 + the repaint it causes, us per frame
 #   pacing       median and 99th percentile frame period over 400 frames of a real run
+#   engine_timing  (windows only) RenderFrame against the plain write and the memset, under Wine
+#                and, beside it, natively from the headless build (no display needed)
 #   scripts/bench-backends.sh [linux] [windows]     default: both (windows only where it is built)
-#   LINUX_BUILD=/tmp/a WINDOWS_BUILD=/tmp/b scripts/bench-backends.sh   other build folders
+#   LINUX_BUILD=/tmp/a WINDOWS_BUILD=/tmp/b HEADLESS_BUILD=/tmp/c scripts/bench-backends.sh
+#                                                   other build folders
 # Qt runs on the offscreen platform and on a private Xvfb, the Win32 build under Wine on Xvfb.
 # The frame periods go to <build>/pacing-<backend>.txt, which scripts/plot-pacing.sh draws.
 # Needs what `scripts/install-deps.sh test` installs. Run it on a quiet machine: wall-clock times.
@@ -12,6 +15,7 @@ cd "$(dirname "$0")/.."
 root="$(pwd)"
 linux="${LINUX_BUILD:-build/linux}"
 windows="${WINDOWS_BUILD:-build/windows}"
+headless="${HEADLESS_BUILD:-build/headless}"
 [ $# -gt 0 ] || set -- linux windows
 xvfb=(xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp")
 
@@ -35,8 +39,14 @@ for preset in "$@"; do
         continue
       fi
       cmake --preset windows -B "$windows" >/dev/null
-      cmake --build "$windows" --target whole_frame pacing -j "$(nproc)" >/dev/null
+      cmake --build "$windows" --target whole_frame pacing engine_timing -j "$(nproc)" >/dev/null
+      cmake --preset headless -B "$headless" >/dev/null
+      cmake --build "$headless" --target engine_timing -j "$(nproc)" >/dev/null
       out="$(cd "$windows" && pwd)/pacing-win32-wine.txt"
+      echo "=== engine, native (headless build)"
+      "$headless/bench/engine_timing"
+      echo "=== engine, 32-bit Windows build under Wine"
+      "$root/scripts/wine-run.sh" "$windows/bench/backend/engine_timing.exe"
       echo "=== Win32 under Wine, Xvfb: whole frame"
       "${xvfb[@]}" "$root/scripts/wine-run.sh" "$windows/bench/backend/whole_frame.exe"
       echo "=== Win32 under Wine, Xvfb: pacing"
