@@ -60,13 +60,7 @@ class QuorvelTest(unittest.TestCase):
         return point[0] * self.scale, point[1] * self.scale
 
     def click(self, app, point):
-        x, y = self.at(point)
-        # xdotool's mousemove --sync waits seconds for a move to where the pointer already is, so
-        # a second click on the same control lands one pixel beside the first.
-        if (x, y) == getattr(self, "_last_click", None):
-            x += 1
-        self._last_click = (x, y)
-        app.click(x, y)
+        app.click(*self.at(point))
 
     def button_face(self, app):
         """The form's background colour, sampled below the boxes, once it is painted."""

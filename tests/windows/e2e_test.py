@@ -73,7 +73,6 @@ class WindowsProgramTest(unittest.TestCase):
         self.session.add_cleanup(lambda: subprocess.run(["wineserver", "-k"], env=wine_env, timeout=30))
         self.app = self.session.launch([str(WINE_RUN), "--prefix", str(prefix), self.exe])
         self.app.wait_window("Quorvel", timeout=60)
-        self.last_click = None
 
     # --- what the screen shows ---------------------------------------------------------------
 
@@ -106,11 +105,6 @@ class WindowsProgramTest(unittest.TestCase):
         self.assertEqual(self.frame().line, first.line, "frames still change after Esc")
 
     def click(self, point) -> None:
-        # xdotool's "mousemove --sync" to where the pointer already is waits for a motion that
-        # never comes (15 s here); a second click on the same control lands one pixel off.
-        if point == self.last_click:
-            point = (point[0] + 1, point[1])
-        self.last_click = point
         self.app.click(*point)
 
     def start(self) -> None:

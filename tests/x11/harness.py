@@ -151,9 +151,10 @@ class Program:
         self.argv = list(argv)
         self.log_path = log
         self.window: Optional[int] = None
-        self._log = open(log, "wb")
-        self.proc = subprocess.Popen(self.argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=self._log,
-                                     stderr=subprocess.STDOUT, start_new_session=True)
+        # The program has its own copy of the descriptor; this side only ever reads the file.
+        with open(log, "wb") as out:
+            self.proc = subprocess.Popen(self.argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out,
+                                         stderr=subprocess.STDOUT, start_new_session=True)
 
     # --- window -------------------------------------------------------------------------------
 
@@ -211,8 +212,13 @@ class Program:
 
     def click(self, x: int, y: int, button: int = 1) -> None:
         """Presses and releases a mouse button at client coordinates, through XTEST."""
-        self.session.run(["xdotool", "mousemove", "--sync", "--window", str(self._window()), str(x), str(y),
-                          "click", str(button)])
+        # No --sync: it waits for a motion away from where the pointer was, which never comes when
+        # it is already at the target (15 s, then xdotool gives up). Nothing needs it: the server
+        # carries out XTEST's fake motion and button events in the order one client sends them,
+        # so the press lands at the new position. click --delay 0: xdotool sleeps 100 ms after
+        # every click otherwise, for nothing.
+        self.session.run(["xdotool", "mousemove", "--window", str(self._window()), str(x), str(y),
+                          "click", "--delay", "0", str(button)])
 
     def key(self, *keys: str) -> None:
         """Key presses by keysym name ("Escape", "space", "alt+F4"), to the focused window."""
@@ -241,7 +247,6 @@ class Program:
 
     def output(self) -> str:
         """What the program wrote to stdout and stderr so far."""
-        self._log.flush()
         return self.log_path.read_text(errors="replace")
 
     def kill(self) -> None:
@@ -262,7 +267,6 @@ class Program:
                 os.killpg(self.proc.pid, signal.SIGKILL)
             except (ProcessLookupError, PermissionError):
                 pass
-        self._log.close()
 
     def _window(self) -> int:
         if self.window is None:
@@ -278,15 +282,15 @@ class Program:
         while p.poll() is None:
             if self.proc.poll() is not None or time.monotonic() > deadline:
                 p.kill()
-                p.wait()
+                p.communicate()
                 ended = self.proc.poll() is not None
                 why = f"exited with {self.proc.returncode}" if ended else f"timed out after {timeout} s"
                 raise HarnessError(f"xdotool {' '.join(args)}: {why}; log:\n{self.output()[-2000:]}")
             time.sleep(0.05)
-        out = p.stdout.read().decode() if p.stdout else ""
-        ids = [int(w) for w in out.split()]
+        out, err = p.communicate()  # a few window ids: they fit the pipe while it runs
+        ids = [int(w) for w in out.decode().split()]
         if p.returncode != 0 or not ids:
-            raise HarnessError(f"xdotool {' '.join(args)} failed: {p.stderr.read().decode() if p.stderr else ''}")
+            raise HarnessError(f"xdotool {' '.join(args)} failed: {err.decode(errors='replace')}")
         return ids
 
 
@@ -320,11 +324,12 @@ class Session:
         atexit.register(self.close)
         read_end, write_end = os.pipe()
         try:
-            self._xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp", "-noreset",
-                 *self.xvfb_args],
-                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                stderr=open(self.workdir / "xvfb.log", "wb"), start_new_session=True)
+            with open(self.workdir / "xvfb.log", "wb") as log:
+                self._xvfb = subprocess.Popen(
+                    ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp",
+                     "-noreset", *self.xvfb_args],
+                    pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log,
+                    start_new_session=True)
             os.close(write_end)
             write_end = -1
             # Xvfb writes the display number it took once it accepts connections.
