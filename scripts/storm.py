@@ -4,15 +4,23 @@ requests on a private X server, then Esc and a close request, which must end it 
 
     scripts/storm.py [--target linux|windows|both] [--seconds 60] [--seed N]
                      [--linux-binary build/linux/quorvel] [--windows-binary build/windows/quorvel.exe]
+                     [--wineprefix build/windows/wineprefix]
 
 The seed is printed first; the same seed replays the same storm (timing aside). A close request is
 honoured once no animation runs, so the program may end during the storm: that is correct only
 after a close request and with status 0, and it is then started again. Fails (exit 1) on a crash,
-a non-zero status, an exit nobody asked for, a second window (an error box) or a program that does
-not end within 2 s of the final Esc and close request.
+a non-zero status, an exit nobody asked for, a second top-level window (an error box: Qt's message
+box, Wine's MessageBox or its crash dialog) or a program that does not end within 2 s of the final
+Esc and close request.
+
+The Windows program runs under Wine in a copy of the build's prefix of its own, as the end-to-end
+tests do, so a storm never writes to the prefix other tests copy. QUORVEL_TOOLS_DIR says where
+x11close is (see tests/x11/harness.py).
 """
 import argparse
+import os
 import random
+import shutil
 import string
 import subprocess
 import sys
@@ -21,6 +29,7 @@ from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "x11"))
+sys.path.insert(0, str(REPO / "tests" / "windows"))
 from harness import HarnessError, Session  # noqa: E402
 
 # Client coordinates of the controls (the window's design at 96 pixels per inch).
@@ -29,6 +38,19 @@ ZOOMER = (279, 72)
 STRETCH = (279, 112)
 CLIENT = (343, 259)
 KEYS = ["Escape", "space", "Tab", "shift+Tab", "Return"] + list(string.ascii_lowercase)
+# Close requests are rare: each one honoured costs a restart (seconds under Wine), and a few per
+# storm are enough to meet every state they can land in.
+KINDS = {"start": 12, "box": 14, "click": 10, "key": 30, "letters": 6, "focus": 12, "close": 1}
+# How often the screen is searched for a window that should not be there. An error box is modal
+# and stays until answered, so a few looks a second cannot miss one.
+WINDOW_CHECK_PERIOD = 0.25
+EXIT_GRACE = 2.0
+# Wine itself takes about 2 s to end any GUI program once it has decided to (its own notepad as
+# much as ours, after a close request or Alt+F4). That time is measured on an idle close before
+# the storm and added to the grace, so the check stays about our program.
+# Under Wine the program's own process ends within the grace; wine-run.sh's pipe stays open until
+# Wine's helper processes (winedevice.exe and the like) have gone too, two seconds later.
+WRAPPER_GRACE = 15.0
 
 
 class StormFailure(Exception):
@@ -36,35 +58,94 @@ class StormFailure(Exception):
 
 
 def default_binary(target):
-    for candidate in {"linux": ["build/linux/quorvel"],
-                      "windows": ["build/windows/quorvel.exe"]}[target]:
-        if (REPO / candidate).exists():
-            return REPO / candidate
     return REPO / {"linux": "build/linux/quorvel", "windows": "build/windows/quorvel.exe"}[target]
 
 
-def launch(session, target, binary):
-    if target == "linux":
-        app = session.launch([str(binary)])
-    else:
-        prefix = REPO / "build" / "windows" / "wineprefix"
-        app = session.launch([str(REPO / "scripts" / "wine-run.sh"), "--prefix", str(prefix), str(binary)])
-        session.add_cleanup(lambda: subprocess.run(["wineserver", "-k"], env={**session.env(), "WINEPREFIX": str(prefix)},
-                                                   capture_output=True, timeout=30))
-    app.wait_window("Quorvel", timeout=60 if target == "windows" else 30)
-    return app
+class Target:
+    """Starts the program on the session's display, again after each close it honoured."""
+
+    def __init__(self, session, target, binary, wineprefix):
+        self.session, self.target, self.binary = session, target, binary
+        self.prefix = None
+        if target == "windows":
+            from e2e_test import private_prefix  # the Windows end-to-end tests' own prefix copy
+
+            self.prefix = private_prefix(wineprefix)
+            env = dict(session.env(), WINEPREFIX=str(self.prefix))
+            session.add_cleanup(lambda: subprocess.run(["wineserver", "-k"], env=env, capture_output=True,
+                                                       timeout=30))
+
+    def launch(self):
+        if self.target == "linux":
+            app = self.session.launch([str(self.binary)])
+        else:
+            app = self.session.launch([str(REPO / "scripts" / "wine-run.sh"), "--prefix", str(self.prefix),
+                                       str(self.binary)])
+        app.wait_window("Quorvel", timeout=60 if self.target == "windows" else 30)
+        return app
+
+    def program_pid(self, app):
+        """The process of the program itself: under Wine, not the wrapper script but the Wine
+        process that runs the .exe (its argv[0] is the .exe's path), in the wrapper's group."""
+        if self.target == "linux":
+            return app.proc.pid
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            for entry in Path("/proc").iterdir():
+                if not entry.name.isdigit():
+                    continue
+                try:
+                    argv0 = (entry / "cmdline").read_bytes().split(b"\0")[0].decode(errors="replace")
+                    group = os.getpgid(int(entry.name))
+                except (OSError, ProcessLookupError):
+                    continue
+                if group == app.proc.pid and argv0.replace("\\", "/").lower().endswith("/" + self.binary.name.lower()):
+                    return int(entry.name)
+            time.sleep(0.05)
+        raise StormFailure(f"no process of {self.binary.name} under the Wine wrapper")
+
+    def remove_prefix(self):
+        if self.prefix is not None:
+            shutil.rmtree(self.prefix.parent, ignore_errors=True)
 
 
-def visible_windows(session, name="Quorvel"):
-    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name], env=session.env(),
+def wait_gone(pid, timeout):
+    """Seconds until the process ended (a zombie counts as ended), or None after timeout."""
+    started = time.monotonic()
+    while time.monotonic() - started < timeout:
+        try:
+            stat = Path(f"/proc/{pid}/stat").read_text()
+        except OSError:
+            return time.monotonic() - started
+        if stat.rsplit(")", 1)[1].split()[0] in ("Z", "X"):
+            return time.monotonic() - started
+        time.sleep(0.005)
+    return None
+
+
+def root_window(session):
+    out = session.run(["xwininfo", "-root"]).stdout
+    return int(out.split("Window id:", 1)[1].split()[0], 16)
+
+
+def other_windows(session, root, main):
+    """Mapped top-level windows besides the program's main one, with their names."""
+    r = subprocess.run(["xdotool", "search", "--maxdepth", "1", "--onlyvisible", "--name", ""], env=session.env(),
                        capture_output=True, text=True, timeout=30)
-    return [w for w in r.stdout.split() if w]
+    ids = [int(w) for w in r.stdout.split()]
+    found = []
+    for w in ids:
+        if w in (root, main):
+            continue
+        name = subprocess.run(["xdotool", "getwindowname", str(w)], env=session.env(), capture_output=True,
+                              text=True, timeout=30).stdout.strip()
+        found.append(f"{w} {name!r}")
+    return found
 
 
-def one_event(rng, app, counts):
+def one_event(rng, app, root, counts):
     """Sends one random event; returns True if it was a close request."""
-    kind = rng.choices(["start", "box", "click", "key", "letters", "focus", "close"],
-                       weights=[12, 14, 10, 30, 6, 12, 2])[0]
+    kind = rng.choices(list(KINDS), weights=list(KINDS.values()))[0]
     counts[kind] = counts.get(kind, 0) + 1
     if kind == "start":
         app.click(*START)
@@ -77,8 +158,12 @@ def one_event(rng, app, counts):
     elif kind == "letters":
         app.type("".join(rng.choice(string.ascii_letters + " ") for _ in range(rng.randrange(1, 8))))
     elif kind == "focus":
-        if rng.random() < 0.5:
+        roll = rng.random()
+        if roll < 0.4:
             app.key(rng.choice(["Tab", "shift+Tab"]))
+        elif roll < 0.7:
+            # Away to the root window: the program loses the focus; the next key event gives it back.
+            app.session.run(["xdotool", "windowfocus", str(root)])
         else:
             app.focus()
     else:
@@ -87,48 +172,87 @@ def one_event(rng, app, counts):
     return False
 
 
-def storm(target, binary, seconds, seed):
+def storm(target, binary, seconds, seed, wineprefix):
     rng = random.Random(seed)
     counts = {}
     restarts = 0
     with Session() as session:
-        app = launch(session, target, binary)
-        close_requested = False
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if not app.running():
-                status = app.proc.returncode
-                if not close_requested or status != 0:
-                    raise StormFailure(f"{target}: the program ended with status {status} "
-                                       f"{'after' if close_requested else 'without'} a close request; log:\n"
-                                       f"{app.output()[-2000:]}")
-                restarts += 1
-                app = launch(session, target, binary)
-                close_requested = False
-            try:
-                close_requested |= one_event(rng, app, counts)
-            except HarnessError:
-                if app.running():
-                    raise
-                continue  # it ended between two events; judged at the top of the loop
-            if sum(counts.values()) % 50 == 0:
-                windows = visible_windows(session)
-                if len(windows) > 1:
-                    raise StormFailure(f"{target}: {len(windows)} windows named Quorvel: an error box?")
-        if app.running():
+        root = root_window(session)
+        programs = Target(session, target, binary, wineprefix)
+        try:
+            baseline = 0.0
+            if target == "windows":
+                app = programs.launch()
+                pid = programs.program_pid(app)
+                app.request_close()
+                baseline = wait_gone(pid, 30)
+                if baseline is None or app.proc.wait(WRAPPER_GRACE) != 0:
+                    raise StormFailure(f"{target}: an idle close before the storm did not end it with status 0")
+                print(f"{target}: Wine ends the idle program {baseline:.2f} s after a close request", flush=True)
+            app = programs.launch()
+            close_requested = False
+            started = time.monotonic()
+            deadline = started + seconds
+            next_check = started
+            while time.monotonic() < deadline:
+                if not app.running():
+                    status = app.proc.returncode
+                    if not close_requested or status != 0:
+                        raise StormFailure(f"{target}: the program ended with status {status} "
+                                           f"{'after' if close_requested else 'without'} a close request; log:\n"
+                                           f"{app.output()[-2000:]}")
+                    restarts += 1
+                    app = programs.launch()
+                    close_requested = False
+                try:
+                    close_requested |= one_event(rng, app, root, counts)
+                except HarnessError:
+                    # Its window may go while it is ending after a close request; anything else fails.
+                    if close_requested:
+                        try:
+                            app.proc.wait(EXIT_GRACE)
+                        except subprocess.TimeoutExpired:
+                            pass
+                    if app.running():
+                        raise
+                    continue  # judged at the top of the loop
+                if time.monotonic() >= next_check:
+                    next_check = time.monotonic() + WINDOW_CHECK_PERIOD
+                    extra = other_windows(session, root, app.window)
+                    if extra and app.running():
+                        raise StormFailure(f"{target}: another window appeared (an error box?): {', '.join(extra)};"
+                                           f" log:\n{app.output()[-2000:]}")
+            elapsed = time.monotonic() - started
+            if not app.running():  # a close honoured by the very last event
+                if app.proc.returncode != 0:
+                    raise StormFailure(f"{target}: ended with status {app.proc.returncode} after a close request")
+                app = programs.launch()
+            extra = other_windows(session, root, app.window)
+            if extra:
+                raise StormFailure(f"{target}: another window at the end of the storm: {', '.join(extra)}")
+            pid = programs.program_pid(app)
             app.key("Escape")
             app.request_close()
-            started = time.monotonic()
-            try:
-                status = app.proc.wait(2)
+            took = wait_gone(pid, baseline + EXIT_GRACE)
+            if took is None:
+                raise StormFailure(f"{target}: still running {baseline + EXIT_GRACE:.2f} s after Esc and a close "
+                                   f"request; log:\n{app.output()[-2000:]}")
+            try:  # the status, from the wrapper (wine-run.sh passes on the .exe's)
+                status = app.proc.wait(WRAPPER_GRACE)
             except subprocess.TimeoutExpired:
-                raise StormFailure(f"{target}: still running 2 s after Esc and a close request")
+                raise StormFailure(f"{target}: the program ended but its wrapper still runs after "
+                                   f"{WRAPPER_GRACE:g} s")
             if status != 0:
                 raise StormFailure(f"{target}: ended with status {status}; log:\n{app.output()[-2000:]}")
-            print(f"{target}: ended {time.monotonic() - started:.2f} s after Esc and close, status 0")
+        finally:
+            session.close()
+            programs.remove_prefix()
     events = sum(counts.values())
     detail = ", ".join(f"{k} {v}" for k, v in sorted(counts.items()))
-    print(f"{target}: {events} events in {seconds} s ({detail}); {restarts} restarts after close requests")
+    print(f"{target}: {events} events in {elapsed:.1f} s, {events / elapsed:.1f} a second ({detail}); "
+          f"{restarts} restarts after close requests")
+    limit = f"limit {EXIT_GRACE:g} s" + (f" + Wine's {baseline:.2f} s" if baseline else "")
+    print(f"{target}: ended {took:.2f} s after the final Esc and close request ({limit}), status 0", flush=True)
 
 
 def main():
@@ -138,6 +262,8 @@ def main():
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--linux-binary", type=Path)
     parser.add_argument("--windows-binary", type=Path)
+    parser.add_argument("--wineprefix", type=Path, default=REPO / "build" / "windows" / "wineprefix",
+                        help="the build's Wine prefix, copied for the storm (made on first use)")
     args = parser.parse_args()
     seed = args.seed if args.seed is not None else random.SystemRandom().randrange(2**32)
     print(f"storm seed {seed} (replay with --seed {seed})", flush=True)
@@ -150,7 +276,7 @@ def main():
             failed = True
             continue
         try:
-            storm(target, binary, args.seconds, seed)
+            storm(target, binary, args.seconds, seed, args.wineprefix.resolve())
         except (StormFailure, HarnessError) as error:
             print(f"FAIL seed {seed}: {error}", file=sys.stderr)
             failed = True
