@@ -32,6 +32,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
     if (it == nanoseconds_.end()) return std::nullopt;
     return it->second;
   }
+  const std::map<std::string, double>& All() const { return nanoseconds_; }
 
  private:
   static double ToNanoseconds(const Run& run) {

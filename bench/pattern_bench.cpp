@@ -12,6 +12,7 @@
 #include <string>
 
 #include "frame_grid.h"
+#include "median_reporter.h"
 #include "render_frame.h"
 
 namespace {
@@ -162,45 +163,27 @@ bool CanvasFramesMatchGrid() {
   return true;
 }
 
-// Prints as usual and keeps each benchmark's median (or its only run) for the ratio summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& reports) override {
-    ConsoleReporter::ReportRuns(reports);
-    for (const Run& run : reports) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-      if (median || single) nanoseconds_[run.run_name.str()] = ToNanoseconds(run);
+// RenderFrame beside both baselines, from the medians the reporter kept.
+void PrintSummary(const MedianReporter& reporter) {
+  const auto& nanoseconds = reporter.All();
+  const auto fill = nanoseconds.find("BM_Fill");
+  if (fill == nanoseconds.end()) return;
+  std::printf("\nmedian ns per frame; goals: RenderFrame <= 1.5 x plain write, <= 8 x fill\n");
+  std::printf("%-12s %-20s %9s %12s %8s\n", "canvas", "", "ns", "/plain write", "/fill");
+  std::printf("%-12s %-20s %9.0f\n", "-", "fill", fill->second);
+  for (const char* canvas : {"ByteCanvas", "Char8Canvas"}) {
+    const auto plain = nanoseconds.find(std::string("BM_PlainWrite/") + canvas);
+    if (plain == nanoseconds.end()) continue;
+    std::printf("%-12s %-20s %9.0f %12.2f %8.2f\n", canvas, "plain write", plain->second, 1.0,
+                plain->second / fill->second);
+    const std::string prefix = std::string("BM_RenderFrame/") + canvas + "/";
+    for (const auto& [name, ns] : nanoseconds) {
+      if (name.rfind(prefix, 0) != 0) continue;
+      std::printf("%-12s %-20s %9.0f %12.2f %8.2f\n", canvas, name.substr(prefix.size()).c_str(),
+                  ns, ns / plain->second, ns / fill->second);
     }
   }
-
-  void PrintSummary() const {
-    const auto fill = nanoseconds_.find("BM_Fill");
-    if (fill == nanoseconds_.end()) return;
-    std::printf("\nmedian ns per frame; goals: RenderFrame <= 1.5 x plain write, <= 8 x fill\n");
-    std::printf("%-12s %-20s %9s %12s %8s\n", "canvas", "", "ns", "/plain write", "/fill");
-    std::printf("%-12s %-20s %9.0f\n", "-", "fill", fill->second);
-    for (const char* canvas : {"ByteCanvas", "Char8Canvas"}) {
-      const auto plain = nanoseconds_.find(std::string("BM_PlainWrite/") + canvas);
-      if (plain == nanoseconds_.end()) continue;
-      std::printf("%-12s %-20s %9.0f %12.2f %8.2f\n", canvas, "plain write", plain->second, 1.0,
-                  plain->second / fill->second);
-      const std::string prefix = std::string("BM_RenderFrame/") + canvas + "/";
-      for (const auto& [name, ns] : nanoseconds_) {
-        if (name.rfind(prefix, 0) != 0) continue;
-        std::printf("%-12s %-20s %9.0f %12.2f %8.2f\n", canvas, name.substr(prefix.size()).c_str(),
-                    ns, ns / plain->second, ns / fill->second);
-      }
-    }
-  }
-
- private:
-  static double ToNanoseconds(const Run& run) {
-    return run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-  }
-  std::map<std::string, double> nanoseconds_;
-};
+}
 
 }  // namespace
 
@@ -208,9 +191,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   if (!CanvasFramesMatchGrid<std::uint8_t>() || !CanvasFramesMatchGrid<char8_t>()) return 1;
-  SummaryReporter reporter;
+  MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintSummary();
+  PrintSummary(reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -262,3 +262,13 @@ std::vector<FrameCatalog::Found> FrameCatalog::Find(const RgbImage& image, int b
     }
   return found;
 }
+
+bool ParseInt(const std::string& text, int& value) {
+  try {
+    std::size_t used = 0;
+    value = std::stoi(text, &used);
+    return used == text.size();
+  } catch (const std::exception&) {
+    return false;
+  }
+}

@@ -98,3 +98,6 @@ class FrameCatalog {
   using RowKey = std::array<std::uint64_t, 2>;  // one bit per pixel of a 128-pixel row
   std::vector<RowKey> firstRows_;               // sorted, for the screening in Find
 };
+
+// A whole decimal integer of a command-line argument; false for anything else.
+bool ParseInt(const std::string& text, int& value);

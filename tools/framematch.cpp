@@ -39,16 +39,6 @@ std::string DescribeMatches(const std::vector<FrameId>& matches) {
   return line;
 }
 
-bool ParseInt(const std::string& text, int& value) {
-  try {
-    std::size_t used = 0;
-    value = std::stoi(text, &used);
-    return used == text.size();
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -21,16 +21,6 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-bool ParseInt(const std::string& text, int& value) {
-  try {
-    std::size_t used = 0;
-    value = std::stoi(text, &used);
-    return used == text.size();
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
