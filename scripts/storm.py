@@ -143,7 +143,7 @@ def other_windows(session, root, main):
     return found
 
 
-def one_event(rng, app, root, counts):
+def one_event(rng, app, root, counts, target):
     """Sends one random event; returns True if it was a close request."""
     kind = rng.choices(list(KINDS), weights=list(KINDS.values()))[0]
     counts[kind] = counts.get(kind, 0) + 1
@@ -161,8 +161,10 @@ def one_event(rng, app, root, counts):
         roll = rng.random()
         if roll < 0.4:
             app.key(rng.choice(["Tab", "shift+Tab"]))
-        elif roll < 0.7:
+        elif roll < 0.7 and target != "windows":
             # Away to the root window: the program loses the focus; the next key event gives it back.
+            # Not under Wine: with no window manager, after a few such round trips Wine stops handing
+            # key presses to any of its windows (its own notepad too), so Esc could never arrive.
             app.session.run(["xdotool", "windowfocus", str(root)])
         else:
             app.focus()
@@ -205,7 +207,7 @@ def storm(target, binary, seconds, seed, wineprefix):
                     app = programs.launch()
                     close_requested = False
                 try:
-                    close_requested |= one_event(rng, app, root, counts)
+                    close_requested |= one_event(rng, app, root, counts, target)
                 except HarnessError:
                     # Its window may go while it is ending after a close request; anything else fails.
                     if close_requested:

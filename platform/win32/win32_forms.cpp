@@ -24,6 +24,8 @@ namespace win32 {
 namespace {
 
 constexpr wchar_t kFormClass[] = L"QuorvelForm";
+// A click, handed on from BN_CLICKED once the button's own message handling has returned.
+constexpr UINT kDeferredClick = WM_APP + 1;
 
 class Form;
 std::vector<Form*> forms;
@@ -468,12 +470,22 @@ LRESULT Form::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       events_.NativeCloseRequest();
       return 0;
     case WM_COMMAND:
+      // The button sends BN_CLICKED from inside its own mouse-up or key-up handling, and a click
+      // on START runs the whole animation. Run there, the button stays half-way through its
+      // handler meanwhile; under Wine a button re-entered that way, level upon level by further
+      // clicks, stopped validating its paint, and its WM_PAINT then came back for ever. So the
+      // click is posted, and runs from the queue once the button is done.
       if (HIWORD(wParam) == BN_CLICKED && lParam) {
-        if (ChildWindow* child = ChildWindow::From(reinterpret_cast<HWND>(lParam)))
-          child->Clicked();
+        PostMessageW(hwnd, kDeferredClick, 0, lParam);
         return 0;
       }
       break;
+    case kDeferredClick: {
+      const auto button = reinterpret_cast<HWND>(lParam);
+      if (IsWindow(button) && IsChild(hwnd, button))
+        if (ChildWindow* child = ChildWindow::From(button)) child->Clicked();
+      return 0;
+    }
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT covers every pixel; erasing first would flicker
     case WM_PAINT:
