@@ -13,6 +13,7 @@
 
 #include "Unit1.h"
 #include "paint_probe.h"
+#include "program_window.h"
 #include "stats.h"
 
 namespace {
@@ -28,15 +29,7 @@ std::vector<Clock::time_point> paints;
 const char* output = nullptr;
 
 void Body() {
-  Application->Initialize();
-  Application->SetTitle("Quorvel");
-  Application->SetMainFormOnTaskBar(true);
-  Application->CreateForm(Form1);
-  Form1->Show();
-  for (int i = 0; i < 30; ++i) {
-    Application->ProcessMessages();
-    Sleep(10);
-  }
+  StartProgramWindow();
   probe::WatchPaints(*Form1->Image1, [] {
     paints.push_back(Clock::now());
     if (static_cast<int>(paints.size()) == kWarmUp + frames + 1) {

@@ -15,6 +15,7 @@
 
 #include "Unit1.h"
 #include "paint_probe.h"
+#include "program_window.h"
 #include "render_frame.h"
 #include "stats.h"
 
@@ -64,12 +65,7 @@ std::vector<double> Time(Steps steps, TBitmap& work) {
 }
 
 void Body() {
-  Application->Initialize();
-  Application->SetTitle("Quorvel");
-  Application->SetMainFormOnTaskBar(true);
-  Application->CreateForm(Form1);
-  Form1->Show();
-  Settle();
+  StartProgramWindow();
   probe::WatchPaints(*Form1->Image1, [] { ++paints; });
 
   auto work = std::make_unique<TBitmap>();
