@@ -88,6 +88,5 @@ FormState MainForm();
 enum class Op { CreateBitmap, SetBitmapSize, CopyBitmap };
 // The nth call of op from now on (1 = the next one) throws std::runtime_error(message), once.
 void FailOnce(Op op, int nth, const std::string& message = "Out of system resources");
-int Calls(Op op);
 
 }  // namespace headless

@@ -301,7 +301,6 @@ FormState MainForm() {
 void FailOnce(Op op, int nth, const std::string& message) {
   W().faults[op].emplace_back(W().calls[op] + nth, message);
 }
-int Calls(Op op) { return W().calls[op]; }
 
 }  // namespace headless
 
