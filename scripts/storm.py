@@ -234,7 +234,13 @@ def storm(target, binary, seconds, seed, wineprefix):
                 raise StormFailure(f"{target}: another window at the end of the storm: {', '.join(extra)}")
             pid = programs.program_pid(app)
             app.key("Escape")
-            app.request_close()
+            try:
+                app.request_close()
+            except HarnessError:
+                # A close asked for while a run was going is carried out when that Esc ends the run,
+                # so the window may be gone already; without such a request it must still be there.
+                if not close_requested:
+                    raise
             took = wait_gone(pid, baseline + EXIT_GRACE)
             if took is None:
                 raise StormFailure(f"{target}: still running {baseline + EXIT_GRACE:.2f} s after Esc and a close "
