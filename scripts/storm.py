@@ -82,6 +82,8 @@ class Target:
             app = self.session.launch([str(REPO / "scripts" / "wine-run.sh"), "--prefix", str(self.prefix),
                                        str(self.binary)])
         app.wait_window("Quorvel", timeout=60 if self.target == "windows" else 30)
+        # Found now, while it surely runs: a storm's last event may already be ending it.
+        app.program_pid = self.program_pid(app)
         return app
 
     def program_pid(self, app):
@@ -185,9 +187,8 @@ def storm(target, binary, seconds, seed, wineprefix):
             baseline = 0.0
             if target == "windows":
                 app = programs.launch()
-                pid = programs.program_pid(app)
                 app.request_close()
-                baseline = wait_gone(pid, 30)
+                baseline = wait_gone(app.program_pid, 30)
                 if baseline is None or app.proc.wait(WRAPPER_GRACE) != 0:
                     raise StormFailure(f"{target}: an idle close before the storm did not end it with status 0")
                 print(f"{target}: Wine ends the idle program {baseline:.2f} s after a close request", flush=True)
@@ -229,19 +230,20 @@ def storm(target, binary, seconds, seed, wineprefix):
                 if app.proc.returncode != 0:
                     raise StormFailure(f"{target}: ended with status {app.proc.returncode} after a close request")
                 app = programs.launch()
+                close_requested = False
             extra = other_windows(session, root, app.window)
             if extra:
                 raise StormFailure(f"{target}: another window at the end of the storm: {', '.join(extra)}")
-            pid = programs.program_pid(app)
-            app.key("Escape")
             try:
+                app.key("Escape")
                 app.request_close()
             except HarnessError:
-                # A close asked for while a run was going is carried out when that Esc ends the run,
-                # so the window may be gone already; without such a request it must still be there.
+                # A close asked for while a run was going is carried out when an Esc ends the run
+                # (this one, or the storm's last event), so the window may be gone already; without
+                # such a request it must still be there.
                 if not close_requested:
                     raise
-            took = wait_gone(pid, baseline + EXIT_GRACE)
+            took = wait_gone(app.program_pid, baseline + EXIT_GRACE)
             if took is None:
                 raise StormFailure(f"{target}: still running {baseline + EXIT_GRACE:.2f} s after Esc and a close "
                                    f"request; log:\n{app.output()[-2000:]}")
