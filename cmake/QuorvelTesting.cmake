@@ -33,11 +33,29 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
+# Under our Wine wrapper every test in the build's prefix shares one wineserver, held from the
+# first such test to the last (see scripts/wine-run.sh for why).
+set(QUORVEL_WINE_FIXTURE "")
+if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+  list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 _quorvel_emulator)
+  if(_quorvel_emulator MATCHES "wine-run\\.sh$")
+    set(QUORVEL_WINE_FIXTURE wine_server)
+    add_test(NAME wine_server_hold COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --hold)
+    add_test(NAME wine_server_release COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --release)
+    set_tests_properties(wine_server_hold PROPERTIES FIXTURES_SETUP wine_server TIMEOUT 120)
+    set_tests_properties(wine_server_release PROPERTIES FIXTURES_CLEANUP wine_server TIMEOUT 60)
+  endif()
+endif()
+
 # Discovery runs the test binary. Natively it does so right after linking; a cross build defers it
 # to ctest (through the emulator), so building needs no Wine and Wine's start-up is paid once.
 function(quorvel_discover_tests target)
   if(CMAKE_CROSSCOMPILING)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST ${ARGN})
+    set(fixture)
+    if(QUORVEL_WINE_FIXTURE)
+      set(fixture PROPERTIES FIXTURES_REQUIRED ${QUORVEL_WINE_FIXTURE})
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST ${fixture} ${ARGN})
   else()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 ${ARGN})
   endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in a prefix of its own, made on first use.
 #   wine-run.sh [--prefix DIR] program.exe [arguments...]
+#   wine-run.sh [--prefix DIR] --hold | --release
 # DIR defaults to $WINEPREFIX, else build/windows/wineprefix. The cross build passes its own
 # build directory's prefix, so tests never touch ~/.wine and two build trees never share state.
 #
@@ -15,7 +16,7 @@ if [ "${1:-}" = "--prefix" ]; then
   shift 2
 fi
 if [ $# -eq 0 ]; then
-  echo "usage: $0 [--prefix DIR] program.exe [arguments...]" >&2
+  echo "usage: $0 [--prefix DIR] program.exe [arguments...] | --hold | --release" >&2
   exit 2
 fi
 command -v wine >/dev/null || { echo "wine-run.sh: wine is not installed" >&2; exit 127; }
@@ -40,6 +41,25 @@ if [ ! -e "$prefix/.quorvel-ready" ]; then
   fi
   exec 9>&-
 fi
+
+# A wineserver ends a few seconds after its last program, and a program that connects just then
+# fails with "recvmsg: Connection reset by peer". Tests run one after another with gaps of that
+# size when the machine is busy, so ctest holds the server (and Wine's own services, started here
+# with no test's output pipe to keep open) for the whole run, and releases it at the end.
+case "$1" in
+  --hold)
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w
+    wineserver -p </dev/null >/dev/null 2>&1
+    wineboot </dev/null >/dev/null 2>&1
+    exit 0
+    ;;
+  --release)
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w
+    exit 0
+    ;;
+esac
 
 # msvcrt writes text-mode stdout with CR LF line ends; strip the CRs so output parsed on this side
 # (gtest_discover_tests reads --gtest_list_tests) sees plain lines. pipefail keeps wine's status.
