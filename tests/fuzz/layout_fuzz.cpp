@@ -7,47 +7,19 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "application.h"
-#include "button.h"
-#include "check_box.h"
+#include "Unit1.h"
 #include "driver.h"
-#include "form.h"
-#include "image.h"
 #include "layout_value.h"
 
 namespace {
 
-// Shaped like the program's main window, so the real layout in the corpus applies cleanly and
-// mutations of it reach every property setter and handler lookup.
-class TFuzzForm : public TForm {
- public:
-  TImage* Image1 = nullptr;
-  TButton* Button1 = nullptr;
-  TCheckBox* Zoom1 = nullptr;
-  TCheckBox* Stretch1 = nullptr;
-  void FormCreate(TObject*) {}
-  void FormKeyPress(TObject*, char&) {}
-  void Button1Click(TObject*) {}
-  void Zoom1Click(TObject*) {}
-  void Stretch1Click(TObject*) {}
-
-  explicit TFuzzForm(TComponent* owner) : TForm(owner, "TForm1") {
-    Publish("Image1", Image1);
-    Publish("Button1", Button1);
-    Publish("Zoom1", Zoom1);
-    Publish("Stretch1", Stretch1);
-    Publish("FormCreate", &TFuzzForm::FormCreate);
-    Publish("FormKeyPress", &TFuzzForm::FormKeyPress);
-    Publish("Button1Click", &TFuzzForm::Button1Click);
-    Publish("Zoom1Click", &TFuzzForm::Zoom1Click);
-    Publish("Stretch1Click", &TFuzzForm::Stretch1Click);
-  }
-};
-
 std::string_view input;
 
 void LoadInput() {
-  TFuzzForm form(Application);
+  // The program's own main window, so the real layout in the corpus applies cleanly and mutations
+  // of it reach every property setter and handler lookup. Loading a layout binds the handlers
+  // without running any of them.
+  TForm1 form(Application);
   try {
     form.LoadLayout(input);
   } catch (const ELayoutError&) {
