@@ -277,25 +277,23 @@ class PEImage:
 
     def imports(self):
         """Names of the DLLs in the import table, then the delay-load table."""
+        # Each table is an array of descriptors ended by an all-zero one; they differ in the
+        # descriptor's size and in which of its fields holds the RVA of the DLL's name.
+        return (self._dll_names(DIR_IMPORT, "<5I", name_field=3)
+                + self._dll_names(DIR_DELAY_IMPORT, "<8I", name_field=1))
+
+    def _dll_names(self, directory, descriptor_format, name_field):
         names = []
-        rva, size = self.directory(DIR_IMPORT)
+        rva, size = self.directory(directory)
         if rva and size:
             position = self.offset(rva)
+            step = struct.calcsize(descriptor_format)
             while True:
-                descriptor = struct.unpack_from("<5I", self._bytes(position, 20))
+                descriptor = struct.unpack_from(descriptor_format, self._bytes(position, step))
                 if not any(descriptor):
                     break
-                names.append(self.c_string(descriptor[3]))
-                position += 20
-        rva, size = self.directory(DIR_DELAY_IMPORT)
-        if rva and size:
-            position = self.offset(rva)
-            while True:
-                descriptor = struct.unpack_from("<8I", self._bytes(position, 32))
-                if not any(descriptor):
-                    break
-                names.append(self.c_string(descriptor[1]))
-                position += 32
+                names.append(self.c_string(descriptor[name_field]))
+                position += step
         return names
 
     def resources(self):
