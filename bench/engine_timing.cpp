@@ -29,9 +29,7 @@ int samples = 101;
 
 // Tells the compiler that the bitmap's memory may be read here, so no store to it is dropped as
 // dead when the next frame overwrites it.
-inline void Clobber(const void* p) {
-  asm volatile("" : : "g"(p) : "memory");
-}
+inline void Clobber(const void* p) { asm volatile("" : : "g"(p) : "memory"); }
 
 template <class Step>
 double MedianNanosecondsPerFrame(Step step, const void* memory) {

@@ -11,7 +11,9 @@ struct FrameGrid {
   // true = black
   std::array<bool, kFrameSize * kFrameSize> black{};
 
-  void SetPixel(int x, int y, std::uint32_t colour) { black[y * kFrameSize + x] = colour == kFrameBlack; }
+  void SetPixel(int x, int y, std::uint32_t colour) {
+    black[y * kFrameSize + x] = colour == kFrameBlack;
+  }
   bool At(int x, int y) const { return black[y * kFrameSize + x]; }
   int BlackCount() const {
     int n = 0;

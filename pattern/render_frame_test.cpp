@@ -23,7 +23,8 @@ struct Mode {
 };
 
 const Mode kModes[] = {
-    {"spin", false, false, [](long a, long b, long x, long y) { return a * (x - 64) + b * (y - 64); },
+    {"spin", false, false,
+     [](long a, long b, long x, long y) { return a * (x - 64) + b * (y - 64); },
      [](long a, long b, long x, long y) { return a * (y - 64) - b * (x - 64); }},
     {"zoomer", true, false, [](long a, long b, long, long y) { return -64 * (a + b) + b * y; },
      [](long a, long b, long x, long) { return 64 * (b - a) - b * x; }},
@@ -40,7 +41,8 @@ TEST_F(RenderFrameTest, EveryFrameMatchesTheClosedForm) {
     for (int counter = 0; counter < 64; ++counter) {
       const long a = mode.zoomer ? ZoomSinTable[counter] : SpinSinTable[counter];
       const long b = mode.zoomer ? ZoomCosTable[counter] : SpinCosTable[counter];
-      const FrameGrid frame = DrawFrame(static_cast<std::uint8_t>(counter), mode.zoomer, mode.stretch);
+      const FrameGrid frame =
+          DrawFrame(static_cast<std::uint8_t>(counter), mode.zoomer, mode.stretch);
       int mismatches = 0;
       for (int y = 0; y < kFrameSize; ++y)
         for (int x = 0; x < kFrameSize; ++x) {
@@ -97,7 +99,8 @@ TEST_F(RenderFrameTest, SpinFrameZeroRowsAreInverseAndStretchRepeatsRowZero) {
   const FrameGrid stretched = DrawFrame(0, false, true);
   for (int x = 0; x < kFrameSize; ++x) {
     EXPECT_NE(spin.At(x, 127), spin.At(x, 0)) << x;
-    for (int y = 0; y < kFrameSize; ++y) ASSERT_EQ(stretched.At(x, y), spin.At(x, 0)) << x << "," << y;
+    for (int y = 0; y < kFrameSize; ++y)
+      ASSERT_EQ(stretched.At(x, y), spin.At(x, 0)) << x << "," << y;
   }
 }
 
@@ -114,7 +117,8 @@ TEST_F(RenderFrameTest, OnlyTheLowSixBitsOfTheCounterCount) {
 // any pixel (a stale pixel would keep the sentinel).
 TEST_F(RenderFrameTest, WritesEveryPixelOnceInBlackOrWhite) {
   struct Recorder {
-    std::vector<std::uint32_t> colours = std::vector<std::uint32_t>(kFrameSize * kFrameSize, 0x123456);
+    std::vector<std::uint32_t> colours =
+        std::vector<std::uint32_t>(kFrameSize * kFrameSize, 0x123456);
     std::vector<int> writes = std::vector<int>(kFrameSize * kFrameSize, 0);
     void SetPixel(int x, int y, std::uint32_t c) {
       colours[y * kFrameSize + x] = c;
@@ -125,7 +129,8 @@ TEST_F(RenderFrameTest, WritesEveryPixelOnceInBlackOrWhite) {
     Recorder r;
     RenderFrame(37, mode.zoomer, mode.stretch, r);
     for (int i = 0; i < kFrameSize * kFrameSize; ++i) {
-      ASSERT_TRUE(r.colours[i] == kFrameBlack || r.colours[i] == kFrameWhite) << mode.name << " " << i;
+      ASSERT_TRUE(r.colours[i] == kFrameBlack || r.colours[i] == kFrameWhite)
+          << mode.name << " " << i;
       ASSERT_EQ(r.writes[i], 1) << mode.name << " " << i;
     }
   }

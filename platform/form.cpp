@@ -90,15 +90,13 @@ bool TForm::ApplyProperty(const std::string& name, const LayoutValue& value) {
 
 TNotifyEvent TForm::FindNotifyHandler(const std::string& name, const LayoutValue& at) const {
   const auto it = notifyHandlers_.find(name);
-  if (it == notifyHandlers_.end())
-    at.Fail("handler", className_ + " has no notify handler named");
+  if (it == notifyHandlers_.end()) at.Fail("handler", className_ + " has no notify handler named");
   return it->second;
 }
 
 TKeyPressEvent TForm::FindKeyPressHandler(const std::string& name, const LayoutValue& at) const {
   const auto it = keyHandlers_.find(name);
-  if (it == keyHandlers_.end())
-    at.Fail("handler", className_ + " has no key-press handler named");
+  if (it == keyHandlers_.end()) at.Fail("handler", className_ + " has no key-press handler named");
   return it->second;
 }
 

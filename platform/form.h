@@ -80,7 +80,9 @@ class TForm : public TComponent, private native::FormEvents {
   template <class F>
   void Publish(const std::string& name, void (F::*handler)(TObject*, char&)) {
     F* self = static_cast<F*>(this);
-    keyHandlers_[name] = [self, handler](TObject* sender, char& key) { (self->*handler)(sender, key); };
+    keyHandlers_[name] = [self, handler](TObject* sender, char& key) {
+      (self->*handler)(sender, key);
+    };
   }
 
  private:

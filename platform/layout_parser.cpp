@@ -73,7 +73,8 @@ class Parser {
   }
 
   LayoutObject Object(int depth) {
-    if (depth > maxDepth_) Fail("objects nested deeper than " + std::to_string(maxDepth_) + " levels");
+    if (depth > maxDepth_)
+      Fail("objects nested deeper than " + std::to_string(maxDepth_) + " levels");
     LayoutObject object;
     object.line = line_;
     if (Identifier("'object'") != "object") Fail("expected 'object'");
@@ -179,4 +180,6 @@ class Parser {
 
 }  // namespace
 
-LayoutObject ParseLayout(std::string_view text, int maxDepth) { return Parser(text, maxDepth).Document(); }
+LayoutObject ParseLayout(std::string_view text, int maxDepth) {
+  return Parser(text, maxDepth).Document();
+}

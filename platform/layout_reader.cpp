@@ -45,17 +45,20 @@ void LayoutReader::Apply(TForm& form, const LayoutObject& root) {
     if (factory == Classes().end()) Fail(child.line, "unknown class " + child.className);
     if (!names.insert(child.name).second) Fail(child.line, "duplicate name " + child.name);
     if (!child.children.empty())
-      Fail(child.children.front().line, child.className + " " + child.name + " cannot hold objects");
+      Fail(child.children.front().line,
+           child.className + " " + child.name + " cannot hold objects");
 
     TControl* control = form.InsertComponent(factory->second(&form));
     control->SetName(child.name);
     form.AddControl(control);
     if (!form.BindField(child.name, control))
-      Fail(child.line, form.ClassName() + " has no published " + child.className + " " + child.name);
+      Fail(child.line,
+           form.ClassName() + " has no published " + child.className + " " + child.name);
     control->SetFont(form.Font());
     for (const LayoutProperty& p : child.properties)
       if (!control->ApplyProperty(p.name, p.value))
-        Fail(p.value.line, "unknown property " + p.name + " of " + child.className + " " + child.name);
+        Fail(p.value.line,
+             "unknown property " + p.name + " of " + child.className + " " + child.name);
   }
 
   const std::vector<std::string> missing = form.UnboundFields();

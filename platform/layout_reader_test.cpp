@@ -72,13 +72,16 @@ TEST(LayoutReader, RefusesWhatItCannotMakeWithTheLineAndTheName) {
     const char* error;
   };
   const Case cases[] = {
-      {"unknown class", "Box: TCheckBox", "Box: TRadioButton", "line 14: unknown class TRadioButton"},
+      {"unknown class", "Box: TCheckBox", "Box: TRadioButton",
+       "line 14: unknown class TRadioButton"},
       {"unknown form property", "Caption = 'Test'", "Colour = 1",
        "line 2: unknown property Colour of TTestForm F"},
-      {"unknown control property", "Left = 1", "Lft = 1", "line 6: unknown property Lft of TButton Go"},
+      {"unknown control property", "Left = 1", "Lft = 1",
+       "line 6: unknown property Lft of TButton Go"},
       {"unknown value", "Caption = 'Test'", "BorderStyle = bsRound",
        "line 2: unknown value bsRound for property BorderStyle"},
-      {"number expected", "Left = 1", "Left = 'one'", "line 6: expected a number, not 'one' for property Left"},
+      {"number expected", "Left = 1", "Left = 'one'",
+       "line 6: expected a number, not 'one' for property Left"},
       {"string expected", "Caption = 'Go'", "Caption = Go",
        "line 10: expected a quoted string, not Go for property Caption"},
       {"duplicate name", "Box: TCheckBox", "Go: TCheckBox", "line 14: duplicate name Go"},
@@ -90,7 +93,8 @@ TEST(LayoutReader, RefusesWhatItCannotMakeWithTheLineAndTheName) {
        "line 14: TTestForm has no published TCheckBox Other"},
       {"member of another class", "Box: TCheckBox", "Box: TButton",
        "line 14: TTestForm has no published TButton Box"},
-      {"another form's layout", "F: TTestForm", "F: TForm2", "line 1: the layout is for class TForm2, not TTestForm"},
+      {"another form's layout", "F: TTestForm", "F: TForm2",
+       "line 1: the layout is for class TForm2, not TTestForm"},
       {"control holding objects", "    TabOrder = 0\n", "    object X: TButton\n    end\n",
        "line 15: TCheckBox Box cannot hold objects"},
   };
@@ -113,7 +117,8 @@ TEST(LayoutReader, RefusesWhatItCannotMakeWithTheLineAndTheName) {
 
 TEST(LayoutReader, APublishedMemberMissingFromTheLayoutIsAnError) {
   std::string text = kGood;
-  text.erase(text.find("  object Box"), std::string("  object Box: TCheckBox\n    TabOrder = 0\n  end\n").size());
+  text.erase(text.find("  object Box"),
+             std::string("  object Box: TCheckBox\n    TabOrder = 0\n  end\n").size());
   WithApplication([&] {
     TTestForm form(Application);
     EXPECT_THROW(

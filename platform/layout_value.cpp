@@ -16,10 +16,14 @@ Enum Lookup(const LayoutValue& v, const std::string& property,
 
 std::string Describe(const LayoutValue& v) {
   switch (v.kind) {
-    case LayoutValue::Kind::Integer: return std::to_string(v.integer);
-    case LayoutValue::Kind::String: return "'" + v.text + "'";
-    case LayoutValue::Kind::Identifier: return v.text;
-    case LayoutValue::Kind::Set: break;
+    case LayoutValue::Kind::Integer:
+      return std::to_string(v.integer);
+    case LayoutValue::Kind::String:
+      return "'" + v.text + "'";
+    case LayoutValue::Kind::Identifier:
+      return v.text;
+    case LayoutValue::Kind::Set:
+      break;
   }
   std::string out = "[";
   for (std::size_t i = 0; i < v.items.size(); ++i) out += (i ? ", " : "") + v.items[i];
@@ -51,8 +55,10 @@ bool LayoutValue::AsBool(const std::string& property) const {
 
 TColor LayoutValue::AsColor(const std::string& property) const {
   if (kind == Kind::Integer) return static_cast<TColor>(AsInt(property));
-  static const std::pair<const char*, TColor> names[] = {
-      {"clBtnFace", clBtnFace}, {"clWindowText", clWindowText}, {"clBlack", clBlack}, {"clWhite", clWhite}};
+  static const std::pair<const char*, TColor> names[] = {{"clBtnFace", clBtnFace},
+                                                         {"clWindowText", clWindowText},
+                                                         {"clBlack", clBlack},
+                                                         {"clWhite", clWhite}};
   return Lookup(*this, property, names);
 }
 

@@ -17,12 +17,8 @@ std::string Point(int x, int y) {
   return text;
 }
 
-bool IsBlack(const std::uint8_t* p) {
-  return p[0] == 0 && p[1] == 0 && p[2] == 0;
-}
-bool IsWhite(const std::uint8_t* p) {
-  return p[0] == 255 && p[1] == 255 && p[2] == 255;
-}
+bool IsBlack(const std::uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 0; }
+bool IsWhite(const std::uint8_t* p) { return p[0] == 255 && p[1] == 255 && p[2] == 255; }
 
 // Next header number of a PPM: whitespace and '#' comments may come before it.
 bool ReadHeaderNumber(std::istream& in, int& value) {
@@ -248,10 +244,8 @@ std::vector<FrameCatalog::Found> FrameCatalog::Find(const RgbImage& image, int b
       bool plain = true;
       for (int i = 0; i < kFrameSize && plain; ++i) {
         const std::uint8_t* p = image.At(x + i * block, y);
-        if (IsBlack(p))
-          key[i / 64] |= std::uint64_t{1} << (i % 64);
-        else
-          plain = IsWhite(p);
+        if (IsBlack(p)) key[i / 64] |= std::uint64_t{1} << (i % 64);
+        else plain = IsWhite(p);
       }
       if (!plain || !std::binary_search(firstRows_.begin(), firstRows_.end(), key)) continue;
       std::string unused;

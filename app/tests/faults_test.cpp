@@ -42,10 +42,8 @@ TEST_F(FailingRun, ReportsReleasesAndStartsAgain) {
           if (last) headless::FailOnce(fault.op, fault.nth);
           Click("Button1")();
         };
-        if (level == 1)
-          At(0, start);
-        else
-          AfterRepaint(2 * (level - 1), start);
+        if (level == 1) At(0, start);
+        else AfterRepaint(2 * (level - 1), start);
       }
       int liveAfterFailure = -1;
       At(5000, headless::Type(27));  // ends the outer runs, if any

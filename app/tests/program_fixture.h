@@ -57,7 +57,8 @@ class ProgramTest : public ::testing::Test {
     static const char* const names[] = {"spin", "zoomer", "stretch", "both"};
     for (int mode = 0; mode < 4; ++mode)
       for (int counter = 0; counter < 64; ++counter)
-        if (Shows(r, counter, mode & 1, mode & 2)) return std::string(names[mode]) + " " + std::to_string(counter);
+        if (Shows(r, counter, mode & 1, mode & 2))
+          return std::string(names[mode]) + " " + std::to_string(counter);
     return "?";
   }
 };

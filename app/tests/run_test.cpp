@@ -85,7 +85,8 @@ TEST_F(AnimationRun, NestedRunsUnwindOnOneEsc) {
     ASSERT_EQ(repaints.size(), static_cast<std::size_t>(last));
     for (int i = 0; i < last; ++i) {
       const int sinceStart = i < 3 * (depth - 1) ? i % 3 : i - 3 * (depth - 1);
-      EXPECT_TRUE(Shows(repaints[i], sinceStart, false, false)) << "repaint " << i << ": " << Identify(repaints[i]);
+      EXPECT_TRUE(Shows(repaints[i], sinceStart, false, false))
+          << "repaint " << i << ": " << Identify(repaints[i]);
     }
     EXPECT_EQ(liveAtEsc, depth + 1);  // one work picture per run, plus the copy on display
     EXPECT_EQ(liveWhenIdle, 1);
@@ -104,7 +105,8 @@ TEST_F(AnimationRun, ModeChangesTakeEffectFromTheNextFrame) {
   ASSERT_EQ(repaints.size(), 12u);
   for (int i = 0; i < 12; ++i) {
     const bool zoomer = i >= 3 && i < 6, stretch = i >= 9;
-    EXPECT_TRUE(Shows(repaints[i], i, zoomer, stretch)) << "repaint " << i << ": " << Identify(repaints[i]);
+    EXPECT_TRUE(Shows(repaints[i], i, zoomer, stretch))
+        << "repaint " << i << ": " << Identify(repaints[i]);
   }
 }
 

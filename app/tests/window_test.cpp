@@ -15,7 +15,8 @@ TEST_F(MainWindow, IsMadeFromTheLayout) {
   bool keyPreview = false;
   At(0, [&] {
     form = headless::MainForm();
-    for (const char* name : {"Image1", "Button1", "Zoom1", "Stretch1"}) controls[name] = headless::Control(name);
+    for (const char* name : {"Image1", "Button1", "Zoom1", "Stretch1"})
+      controls[name] = headless::Control(name);
     keyPreview = Form1->KeyPreview();
   });
   At(1, headless::RequestClose());
@@ -41,17 +42,17 @@ TEST_F(MainWindow, IsMadeFromTheLayout) {
     TBounds bounds;
     const char* caption;
   };
-  for (const Expected& e : {Expected{"Image1", {0, 0, 256, 256}, ""},
-                            Expected{"Button1", {262, 8, 75, 25}, "START"},
-                            Expected{"Zoom1", {271, 64, 64, 17}, "Zoomer"},
-                            Expected{"Stretch1", {271, 104, 64, 17}, "Stretch"}}) {
+  for (const Expected& e :
+       {Expected{"Image1", {0, 0, 256, 256}, ""}, Expected{"Button1", {262, 8, 75, 25}, "START"},
+        Expected{"Zoom1", {271, 64, 64, 17}, "Zoomer"},
+        Expected{"Stretch1", {271, 104, 64, 17}, "Stretch"}}) {
     SCOPED_TRACE(e.name);
     EXPECT_EQ(controls[e.name].bounds, e.bounds);
     EXPECT_EQ(controls[e.name].caption, e.caption);
     EXPECT_EQ(controls[e.name].font, tahoma);
     EXPECT_FALSE(controls[e.name].checked);
   }
-  EXPECT_TRUE(controls["Button1"].focused);  // first in the Tab order
+  EXPECT_TRUE(controls["Button1"].focused);   // first in the Tab order
   EXPECT_TRUE(headless::Repaints().empty());  // nothing shown before the first run
 }
 
@@ -62,12 +63,13 @@ TEST_F(MainWindow, CheckBoxesNeverEndBothChecked) {
     bool zoomAfter, stretchAfter;
   };
   const Case cases[] = {
-      {false, false, "Zoom1", true, false},  {false, false, "Stretch1", false, true},
+      {false, false, "Zoom1", true, false},    {false, false, "Stretch1", false, true},
       {true, false, "Stretch1", false, false}, {false, true, "Zoom1", false, false},
-      {true, false, "Zoom1", false, false},  {false, true, "Stretch1", false, false},
+      {true, false, "Zoom1", false, false},    {false, true, "Stretch1", false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.clicked) + " from " + std::to_string(c.zoom) + std::to_string(c.stretch));
+    SCOPED_TRACE(std::string(c.clicked) + " from " + std::to_string(c.zoom) +
+                 std::to_string(c.stretch));
     SetUp();
     if (c.zoom) At(0, Click("Zoom1"));
     if (c.stretch) At(0, Click("Stretch1"));

@@ -41,8 +41,6 @@ void WatchPaints(const TImage& image, std::function<void()> onPaint) {
   found->installEventFilter(new PaintFilter(std::move(onPaint)));
 }
 
-const char* Backend() {
-  return "Qt " QT_VERSION_STR;
-}
+const char* Backend() { return "Qt " QT_VERSION_STR; }
 
 }  // namespace probe

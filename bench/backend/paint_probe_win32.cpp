@@ -50,8 +50,6 @@ void WatchPaints(const TImage& image, std::function<void()> onPaint) {
       SetWindowLongPtrW(watch.form, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass)));
 }
 
-const char* Backend() {
-  return "Win32 (Wine)";
-}
+const char* Backend() { return "Win32 (Wine)"; }
 
 }  // namespace probe

@@ -198,7 +198,9 @@ class HeadlessForm : public native::FormPeer {
   std::unique_ptr<native::CheckBoxPeer> CreateCheckBox(native::ControlEvents& events) override {
     return std::make_unique<HeadlessCheckBox>(events);
   }
-  std::unique_ptr<native::ImagePeer> CreateImage() override { return std::make_unique<HeadlessImage>(); }
+  std::unique_ptr<native::ImagePeer> CreateImage() override {
+    return std::make_unique<HeadlessImage>();
+  }
 
   native::FormEvents& events_;
   FormState state;
@@ -294,7 +296,8 @@ FormState MainForm() {
   FormState s = W().mainForm->state;
   for (HeadlessControl* c : W().mainForm->tabOrder)
     for (TControl* control : Application->MainForm()->Controls())
-      if (dynamic_cast<HeadlessControl*>(&control->Peer()) == c) s.tabOrder.push_back(control->Name());
+      if (dynamic_cast<HeadlessControl*>(&control->Peer()) == c)
+        s.tabOrder.push_back(control->Name());
   return s;
 }
 

@@ -5,6 +5,8 @@
 //  [x] ProcessMessages / HandleMessage / WakeUp on Qt's event loop; Sleep blocks the thread
 //  [x] the program's icon on every window; the error box is QMessageBox::critical
 //  [x] colours and fonts of the layout in Qt's terms
+#include <sys/prctl.h>
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QIcon>
@@ -13,7 +15,6 @@
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
-#include <sys/prctl.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -150,17 +151,11 @@ void Initialize() {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
-void Finalize() {
-  app.reset();
-}
+void Finalize() { app.reset(); }
 
-void ProcessMessages() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+void ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-void HandleMessage() {
-  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
+void HandleMessage() { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }
 
 void WakeUp() {
   if (QAbstractEventDispatcher* dispatcher = QCoreApplication::eventDispatcher())

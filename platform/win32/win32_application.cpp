@@ -48,9 +48,7 @@ void Deliver(MSG& msg) {
 
 namespace native {
 
-std::unique_ptr<Bitmap> CreateBitmap() {
-  return std::make_unique<MemoryBitmap>();
-}
+std::unique_ptr<Bitmap> CreateBitmap() { return std::make_unique<MemoryBitmap>(); }
 
 void Initialize() {
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
@@ -76,9 +74,7 @@ void HandleMessage() {
   ProcessMessages();
 }
 
-void WakeUp() {
-  PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
-}
+void WakeUp() { PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0); }
 
 void Sleep(unsigned milliseconds) {
   if (!win32::fineTimer) win32::fineTimer = timeBeginPeriod(1) == TIMERR_NOERROR;

@@ -31,9 +31,7 @@ class Form;
 std::vector<Form*> forms;
 HWND mainWindow = nullptr;
 
-HINSTANCE Instance() {
-  return GetModuleHandleW(nullptr);
-}
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
 // The common part of the controls that are windows of their own.
 class ChildWindow {
@@ -209,10 +207,8 @@ class Form : public native::FormPeer {
         break;
     }
     style_ |= WS_CLIPCHILDREN;  // the form's painting leaves the controls alone
-    if (style == TFormBorderStyle::bsDialog)
-      exStyle_ |= WS_EX_DLGMODALFRAME;
-    else
-      exStyle_ &= ~static_cast<DWORD>(WS_EX_DLGMODALFRAME);
+    if (style == TFormBorderStyle::bsDialog) exStyle_ |= WS_EX_DLGMODALFRAME;
+    else exStyle_ &= ~static_cast<DWORD>(WS_EX_DLGMODALFRAME);
     ApplyStyles();
   }
   void SetPosition(TPosition position) override { position_ = position; }
@@ -325,10 +321,8 @@ class Form : public native::FormPeer {
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   void FocusControl() {
-    if (IsWindow(lastFocus_) && IsChild(hwnd_, lastFocus_))
-      SetFocus(lastFocus_);
-    else if (!tabOrder_.empty())
-      SetFocus(tabOrder_.front());
+    if (IsWindow(lastFocus_) && IsChild(hwnd_, lastFocus_)) SetFocus(lastFocus_);
+    else if (!tabOrder_.empty()) SetFocus(tabOrder_.front());
   }
 
   native::FormEvents& events_;
@@ -385,10 +379,8 @@ class Image : public native::ImagePeer {
   void Paint(HDC dc, const RECT& area, const BackBuffer* buffer) const {
     RECT dst = Covered(), common;
     if (!IntersectRect(&common, &dst, &area)) return;
-    if (buffer)
-      Repeat(*buffer, dst, common);
-    else
-      Stretch(dc, dst);
+    if (buffer) Repeat(*buffer, dst, common);
+    else Stretch(dc, dst);
   }
 
  private:
@@ -460,9 +452,7 @@ class Image : public native::ImagePeer {
   mutable std::vector<int> columns_;  // byte offset in a picture row of each device column
 };
 
-std::unique_ptr<native::ImagePeer> Form::CreateImage() {
-  return std::make_unique<Image>(*this);
-}
+std::unique_ptr<native::ImagePeer> Form::CreateImage() { return std::make_unique<Image>(*this); }
 
 LRESULT Form::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -605,13 +595,9 @@ void RegisterFormClass() {
   if (!RegisterClassExW(&wc)) throw std::runtime_error("Cannot register the form window class");
 }
 
-void UnregisterFormClass() {
-  UnregisterClassW(kFormClass, Instance());
-}
+void UnregisterFormClass() { UnregisterClassW(kFormClass, Instance()); }
 
-HWND MainWindow() {
-  return mainWindow;
-}
+HWND MainWindow() { return mainWindow; }
 
 bool PreTranslate(MSG& msg) {
   if (msg.message != WM_KEYDOWN && msg.message != WM_CHAR) return false;
