@@ -30,12 +30,17 @@
 
 namespace {
 
-// QApplication keeps references to these for its whole life.
-int qtArgc = 1;
-char qtArg0[] = "quorvel";
-char* qtArgv[] = {qtArg0, nullptr};
-
-std::unique_ptr<QApplication> app;
+// Everything the backend keeps between calls.
+struct State {
+  // The command line QApplication is made from; it keeps references to it for its whole life.
+  int argc = 1;
+  char arg0[8] = "quorvel";
+  char* argv[2] = {arg0, nullptr};
+  std::unique_ptr<QApplication> app;
+  // Qt's messages while the QApplication is being made (see StartupMessageHandler).
+  std::string startupMessages;
+};
+State state;
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
@@ -57,16 +62,16 @@ std::string XvfbHint() {
 // Qt ends the process with abort() when its platform plugin cannot start (a DISPLAY that nobody
 // serves, say). While the QApplication is being made, its messages are kept and a fatal one is
 // turned into our own short report and exit status 1.
-std::string startupMessages;
 
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type != QtFatalMsg) {
-    startupMessages += "  " + message.toStdString() + "\n";
+    state.startupMessages += "  " + message.toStdString() + "\n";
     return;
   }
   std::string report = "error: Quorvel could not open its display (DISPLAY=\"" + Env("DISPLAY") +
                        "\", WAYLAND_DISPLAY=\"" + Env("WAYLAND_DISPLAY") + "\").\n";
-  report += startupMessages.empty() ? "  " + message.toStdString() + "\n" : startupMessages;
+  report +=
+      state.startupMessages.empty() ? "  " + message.toStdString() + "\n" : state.startupMessages;
   report += "It needs a running X11 or Wayland display. " + XvfbHint() + "\n";
   std::fputs(report.c_str(), stderr);
   std::_Exit(1);
@@ -137,9 +142,9 @@ void Initialize() {
         "Quorvel needs a graphical display, and there is none: neither DISPLAY nor "
         "WAYLAND_DISPLAY is set.\n" +
         XvfbHint());
-  startupMessages.clear();
+  state.startupMessages.clear();
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
-  app = std::make_unique<QApplication>(qtArgc, qtArgv);
+  state.app = std::make_unique<QApplication>(state.argc, state.argv);
   qInstallMessageHandler(previous);
   // Only the layer ends the program; a window going away is not a reason to.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -151,7 +156,7 @@ void Initialize() {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
-void Finalize() { app.reset(); }
+void Finalize() { state.app.reset(); }
 
 void ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 

@@ -1,10 +1,12 @@
-// What the two halves of the Win32 backend share.
+// What the files of the Win32 backend share.
 //  [x] windows.h behind our own headers, with the names it would break put right
 //  [x] UTF-8 to UTF-16 for every string handed to a wide API
 //  [x] colours and fonts of the class layer as GDI sees them
-//  [x] the form window class and the key routing the message loop asks for
+//  [x] the backend's state in one place
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "native.h"
@@ -18,6 +20,19 @@
 
 namespace win32 {
 
+// Everything the backend keeps between calls.
+struct State {
+  // The main form's window, or null before there is one: it owns the error box.
+  HWND mainWindow = nullptr;
+  // The forms' window class, while it is registered: what tells a form's window from others.
+  ATOM formClass = 0;
+  // Whether the 1 ms timer resolution is being asked for (see native::Sleep).
+  bool fineTimer = false;
+};
+inline State state;
+
+inline HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
 std::wstring Widen(const std::string& text);
 
 // A plain 0x00BBGGRR colour is a COLORREF already; a system colour carries its COLOR_* index.
@@ -25,13 +40,95 @@ COLORREF Resolve(TColor color);
 // Never null: when the font cannot be made, the stock GUI font stands in.
 HFONT MakeFont(const TFontSpec& font);
 
+// ---- Forms (win32_form.cpp)
 void RegisterFormClass();
 void UnregisterFormClass();
-// The main form's window, or null before there is one.
-HWND MainWindow();
-
 // Keyboard handling done before a message is translated and dispatched: the form sees every
 // character first, and Tab walks the tab order. Returns true when msg was used up here.
 bool PreTranslate(MSG& msg);
+
+// ---- Controls that are windows of their own (win32_controls.cpp)
+class ChildWindow {
+ public:
+  ChildWindow(HWND parent, DWORD style, native::ControlEvents& events);
+  virtual ~ChildWindow();
+  ChildWindow(const ChildWindow&) = delete;
+  ChildWindow& operator=(const ChildWindow&) = delete;
+
+  // The control whose window this is, or null.
+  static ChildWindow* From(HWND hwnd);
+  HWND Handle() const { return hwnd_; }
+  TColor TextColor() const { return textColor_; }
+  void Clicked() { events_.NativeClick(); }
+
+ protected:
+  void Place(const TBounds& b);
+  void ApplyFont(const TFontSpec& font);
+  void ApplyCaption(const std::string& caption);
+
+  HWND hwnd_ = nullptr;
+
+ private:
+  native::ControlEvents& events_;
+  HFONT font_ = nullptr;
+  TColor textColor_ = clWindowText;
+};
+
+std::unique_ptr<native::ButtonPeer> MakeButton(HWND form, native::ControlEvents& events);
+std::unique_ptr<native::CheckBoxPeer> MakeCheckBox(HWND form, native::ControlEvents& events);
+
+// ---- Image areas (win32_image.cpp), which their form paints
+
+// The form's back buffer: a 32-bit top-down DIB section the size of the client area, made once and
+// kept until that size changes. Made afresh in every WM_PAINT (a new 350 kB bitmap, whose pages
+// fault in on first touch), it cost more under Wine than the rest of the paint together.
+class BackBuffer {
+ public:
+  BackBuffer() = default;
+  ~BackBuffer() { Release(); }
+  BackBuffer(const BackBuffer&) = delete;
+  BackBuffer& operator=(const BackBuffer&) = delete;
+
+  // Null when GDI cannot make one: the caller then paints straight onto the screen.
+  HDC Prepare(HDC screen, int width, int height);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // 0x00RRGGBB pixels; GdiFlush first, so no GDI drawing is still pending on them.
+  std::uint32_t* Row(int y) const { return bits_ + static_cast<std::ptrdiff_t>(y) * width_; }
+
+ private:
+  void Release();
+
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  std::uint32_t* bits_ = nullptr;
+  int width_ = 0, height_ = 0;
+};
+
+// An image as its form sees it when painting.
+class ImageArea {
+ public:
+  // Where the picture lands on the form, inside the image's bounds; empty without a picture.
+  virtual RECT Covered() const = 0;
+  // Only the part inside area is drawn; into the buffer's memory when there is one.
+  virtual void Paint(HDC dc, const RECT& area, const BackBuffer* buffer) const = 0;
+
+ protected:
+  ~ImageArea() = default;
+};
+
+// What an image needs of its form.
+class ImageHost {
+ public:
+  virtual HWND Handle() const = 0;
+  virtual void AddImage(const ImageArea* image) = 0;
+  virtual void RemoveImage(const ImageArea* image) = 0;
+
+ protected:
+  ~ImageHost() = default;
+};
+
+std::unique_ptr<native::ImagePeer> MakeImage(ImageHost& form);
 
 }  // namespace win32

@@ -8,6 +8,7 @@
 //  [x] Sleep at 1 ms timer resolution while the program paces itself
 //  [x] the error box: MessageBoxW with the error icon, owned by the main form
 //  [x] resources: the executable's RCDATA, by name
+//  [x] strings, colours and fonts of the class layer in the wide API's and GDI's terms
 #include <stdexcept>
 
 #include "application.h"
@@ -26,11 +27,9 @@ namespace {
 // an animation runs. Asking around every single pause would change a machine-wide setting 40
 // times a second; asking for the whole life of the program would keep the machine's timer (and
 // its power use) up while the program sits idle.
-bool fineTimer = false;
-
 void CoarseTimer() {
-  if (fineTimer) timeEndPeriod(1);
-  fineTimer = false;
+  if (state.fineTimer) timeEndPeriod(1);
+  state.fineTimer = false;
 }
 
 void Deliver(MSG& msg) {
@@ -44,6 +43,30 @@ void Deliver(MSG& msg) {
 }
 
 }  // namespace
+
+std::wstring Widen(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), n);
+  return wide;
+}
+
+COLORREF Resolve(TColor color) {
+  if (IsSystemColor(color)) return GetSysColor(static_cast<int>(color & 0xFF));
+  return static_cast<COLORREF>(color) & 0xFFFFFF;
+}
+
+HFONT MakeFont(const TFontSpec& font) {
+  const HFONT made =
+      CreateFontW(font.height, 0, 0, 0, font.style.bold ? FW_BOLD : FW_NORMAL, font.style.italic,
+                  font.style.underline, font.style.strikeOut, static_cast<BYTE>(font.charset),
+                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                  DEFAULT_PITCH | FF_DONTCARE, Widen(font.name).c_str());
+  return made ? made : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
 }  // namespace win32
 
 namespace native {
@@ -77,14 +100,14 @@ void HandleMessage() {
 void WakeUp() { PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0); }
 
 void Sleep(unsigned milliseconds) {
-  if (!win32::fineTimer) win32::fineTimer = timeBeginPeriod(1) == TIMERR_NOERROR;
+  if (!win32::state.fineTimer) win32::state.fineTimer = timeBeginPeriod(1) == TIMERR_NOERROR;
   // The DWORD overload is the system's; the unsigned one would be the class layer's own Sleep.
   ::Sleep(static_cast<DWORD>(milliseconds));
 }
 
 void ShowError(const std::string& title, const std::string& message) {
   // A box owned by a window nobody can see would have no taskbar button to find it by.
-  HWND owner = win32::MainWindow();
+  HWND owner = win32::state.mainWindow;
   if (owner && !IsWindowVisible(owner)) owner = nullptr;
   const std::wstring caption = win32::Widen(title);
   MessageBoxW(owner, win32::Widen(message).c_str(), caption.empty() ? nullptr : caption.c_str(),

@@ -1,0 +1,129 @@
+// Image areas: not windows, places on the form, which paints them in its WM_PAINT.
+//  [x] SetPicture only invalidates; the picture is drawn later, from the message loop
+//  [x] into the form's back buffer by our own pixel repetition, straight into its memory; without
+//      one, StretchDIBits with COLORONCOLOR onto the screen
+//  [x] stretched: the picture fills the bounds; otherwise it is drawn at its size, cut at them
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "win32.h"
+
+namespace win32 {
+namespace {
+
+class Image : public native::ImagePeer, public ImageArea {
+ public:
+  explicit Image(ImageHost& form) : form_(form) { form_.AddImage(this); }
+  ~Image() override {
+    form_.RemoveImage(this);
+    Invalidate();
+  }
+  void SetBounds(const TBounds& bounds) override {
+    Invalidate();
+    bounds_ = bounds;
+    Invalidate();
+  }
+  void SetFont(const TFontSpec&) override {}
+  void SetPicture(const native::Bitmap* picture, bool stretch) override {
+    picture_ = picture;
+    stretch_ = stretch;
+    Invalidate();  // painted from the message loop, as WM_PAINT
+  }
+
+  RECT Covered() const override {
+    RECT r{0, 0, 0, 0};
+    if (!picture_ || picture_->Width() <= 0 || picture_->Height() <= 0) return r;
+    r.left = bounds_.left;
+    r.top = bounds_.top;
+    r.right =
+        bounds_.left + (stretch_ ? bounds_.width : std::min(picture_->Width(), bounds_.width));
+    r.bottom =
+        bounds_.top + (stretch_ ? bounds_.height : std::min(picture_->Height(), bounds_.height));
+    if (r.right <= r.left || r.bottom <= r.top) r = RECT{0, 0, 0, 0};
+    return r;
+  }
+
+  void Paint(HDC dc, const RECT& area, const BackBuffer* buffer) const override {
+    RECT dst = Covered(), common;
+    if (!IntersectRect(&common, &dst, &area)) return;
+    if (buffer) Repeat(*buffer, dst, common);
+    else Stretch(dc, dst);
+  }
+
+ private:
+  // Pixel repetition by hand: each device pixel takes the picture pixel under its centre, so at
+  // twice the size every picture pixel is a plain 2x2 block. A device row whose source row is the
+  // one before's (every second row at 2x) is a copy of it. Under Wine, StretchDIBits (a scaled
+  // 24-bit copy, then converted to the buffer's format) cost several times this.
+  void Repeat(const BackBuffer& buffer, const RECT& dst, RECT clip) const {
+    RECT inside{0, 0, buffer.Width(), buffer.Height()};
+    if (!IntersectRect(&clip, &clip, &inside)) return;
+    const int dstWidth = dst.right - dst.left, dstHeight = dst.bottom - dst.top;
+    const int srcWidth = stretch_ ? picture_->Width() : dstWidth;
+    const int srcHeight = stretch_ ? picture_->Height() : dstHeight;
+    columns_.resize(static_cast<std::size_t>(clip.right - clip.left));
+    for (int x = clip.left; x < clip.right; ++x)
+      columns_[static_cast<std::size_t>(x - clip.left)] =
+          3 * static_cast<int>((2LL * (x - dst.left) + 1) * srcWidth / (2LL * dstWidth));
+    GdiFlush();
+    const std::uint8_t* bits = picture_->Bits();
+    const std::ptrdiff_t stride = picture_->Stride();
+    const auto rowBytes = columns_.size() * sizeof(std::uint32_t);
+    long previous = -1;
+    for (int y = clip.top; y < clip.bottom; ++y) {
+      const long source =
+          static_cast<long>((2LL * (y - dst.top) + 1) * srcHeight / (2LL * dstHeight));
+      std::uint32_t* out = buffer.Row(y) + clip.left;
+      if (source == previous) {
+        std::memcpy(out, buffer.Row(y - 1) + clip.left, rowBytes);
+        continue;
+      }
+      previous = source;
+      const std::uint8_t* row = bits + source * stride;  // B, G, R
+      for (const int offset : columns_) {
+        const std::uint8_t* p = row + offset;
+        *out++ =
+            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+      }
+    }
+  }
+
+  void Stretch(HDC dc, const RECT& dst) const {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = picture_->Width();
+    info.bmiHeader.biHeight = -picture_->Height();  // rows top-down, as the bitmap keeps them
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, dst.left, dst.top, dst.right, dst.bottom);
+    // COLORONCOLOR drops or repeats whole pixels: at twice the size every pixel is a 2x2 block.
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, bounds_.left, bounds_.top, stretch_ ? bounds_.width : picture_->Width(),
+                  stretch_ ? bounds_.height : picture_->Height(), 0, 0, picture_->Width(),
+                  picture_->Height(), picture_->Bits(), &info, DIB_RGB_COLORS, SRCCOPY);
+    RestoreDC(dc, saved);
+  }
+
+  void Invalidate() {
+    const RECT r{bounds_.left, bounds_.top, bounds_.left + bounds_.width,
+                 bounds_.top + bounds_.height};
+    InvalidateRect(form_.Handle(), &r, FALSE);
+  }
+
+  ImageHost& form_;
+  TBounds bounds_;
+  const native::Bitmap* picture_ = nullptr;
+  bool stretch_ = false;
+  mutable std::vector<int> columns_;  // byte offset in a picture row of each device column
+};
+
+}  // namespace
+
+std::unique_ptr<native::ImagePeer> MakeImage(ImageHost& form) {
+  return std::make_unique<Image>(form);
+}
+
+}  // namespace win32
