@@ -2,10 +2,14 @@
 
 #include "Unit1.h"
 
-void QuorvelMain() {
+void StartQuorvel() {
   Application->Initialize();
   Application->SetTitle("Quorvel");
   Application->SetMainFormOnTaskBar(true);
   Application->CreateForm(Form1);
+}
+
+void QuorvelMain() {
+  StartQuorvel();
   Application->Run();
 }

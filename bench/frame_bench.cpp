@@ -4,10 +4,10 @@
 // is a fixed 25 ms pause plus this, so it should be a sliver of 25 ms; the summary prints it as a
 // share of the pause.
 //
-// The steps are also timed cumulatively, so the summary can tell what each one adds. The form is a
-// tiny layout with one image set up like the program's (256 x 256, stretched); the benchmarks run
-// inside RunProgram, as the program's own loop does. Repaints are not kept (KeepRepaints(0)), so
-// the record does not grow with the iterations; the backend still copies every repainted picture
+// The steps are also timed cumulatively, so the summary can tell what each one adds. The form is
+// the program's own Form1, made by the program's own start-up; the benchmarks run inside
+// RunProgram, where the program's message loop would run. Repaints are not kept (KeepRepaints(0)),
+// so the record does not grow with the iterations; the backend still copies every repainted picture
 // out, as it does in the program.
 #include <benchmark/benchmark.h>
 
@@ -16,33 +16,18 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-#include "application.h"
+#include "Unit1.h"
 #include "driver.h"
 #include "frame_grid.h"
-#include "image.h"
 #include "median_reporter.h"
+#include "program_window.h"
 #include "render_frame.h"
 
 namespace {
 
 constexpr double kPauseMicroseconds = 25'000;
-
-class TFrameForm : public TForm {
- public:
-  TImage* Image1 = nullptr;
-  explicit TFrameForm(TComponent* owner) : TForm(owner, "TFrameForm") {
-    Publish("Image1", Image1);
-    LoadLayout(
-        "object F: TFrameForm\n"
-        "  object Image1: TImage\n"
-        "    Left = 0\n    Top = 0\n    Width = 256\n    Height = 256\n    Stretch = True\n"
-        "  end\n"
-        "end\n");
-  }
-};
-
-TFrameForm* Form = nullptr;
 
 std::unique_ptr<TBitmap> MakeWorkBitmap() {
   auto bitmap = std::make_unique<TBitmap>();
@@ -58,7 +43,7 @@ void BM_Frame(benchmark::State& state) {
   const auto steps = static_cast<int>(state.range(0));
   BuildMotionTables();
   auto work = MakeWorkBitmap();
-  TPicture* picture = Form->Image1->Picture();
+  TPicture* picture = Form1->Image1->Picture();
   const int repaintsBefore = headless::RepaintCount();
   std::uint8_t counter = 0;
   for (auto _ : state) {
@@ -96,7 +81,7 @@ bool RepaintsShowTheFrames() {
     const auto counter = static_cast<std::uint8_t>(i);
     const int before = headless::RepaintCount();
     RenderFrame(counter, false, false, *work->Canvas());
-    Form->Image1->Picture()->Assign(work.get());
+    Form1->Image1->Picture()->Assign(work.get());
     Application->ProcessMessages();
     const FrameGrid want = DrawFrame(counter, false, false);
     ok = headless::RepaintCount() == before + 1 &&
@@ -114,11 +99,9 @@ bool RepaintsShowTheFrames() {
 MedianReporter* Reporter = nullptr;
 
 void Body() {
-  Form = Application->InsertComponent(std::make_unique<TFrameForm>(Application));
-  Form->Show();
+  StartProgramWindow();
   if (!RepaintsShowTheFrames()) throw std::runtime_error("the repaints do not show the frames");
   benchmark::RunSpecifiedBenchmarks(Reporter);
-  Form = nullptr;
 }
 
 }  // namespace

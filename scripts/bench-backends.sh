@@ -8,6 +8,8 @@
 #   LINUX_BUILD=/tmp/a WINDOWS_BUILD=/tmp/b HEADLESS_BUILD=/tmp/c scripts/bench-backends.sh
 #                                                   other build folders
 # Qt runs on the offscreen platform and on a private Xvfb, the Win32 build under Wine on Xvfb.
+# The presets build no benchmarks for these window systems; this turns them on in those builds
+# (the next plain `cmake --preset` turns them off again).
 # The frame periods go to <build>/pacing-<backend>.txt, which scripts/plot-pacing.sh draws.
 # Needs what `scripts/install-deps.sh test` installs. Run it on a quiet machine: wall-clock times.
 set -euo pipefail
@@ -22,7 +24,7 @@ xvfb=(xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp")
 for preset in "$@"; do
   case "$preset" in
     linux)
-      cmake --preset linux -B "$linux" >/dev/null
+      cmake --preset linux -B "$linux" -DQUORVEL_BENCH=ON >/dev/null
       cmake --build "$linux" --target whole_frame pacing bare_qt_window -j "$(nproc)" >/dev/null
       echo "=== Qt, offscreen platform: whole frame"
       QT_QPA_PLATFORM=offscreen "$linux/bench/backend/whole_frame"
@@ -38,7 +40,7 @@ for preset in "$@"; do
         echo "=== Win32: skipped, no mingw-w64 i686 compiler"
         continue
       fi
-      cmake --preset windows -B "$windows" >/dev/null
+      cmake --preset windows -B "$windows" -DQUORVEL_BENCH=ON >/dev/null
       cmake --build "$windows" --target whole_frame pacing engine_timing -j "$(nproc)" >/dev/null
       cmake --preset headless -B "$headless" >/dev/null
       cmake --build "$headless" --target engine_timing -j "$(nproc)" >/dev/null
@@ -46,7 +48,7 @@ for preset in "$@"; do
       echo "=== engine, native (headless build)"
       "$headless/bench/engine_timing"
       echo "=== engine, 32-bit Windows build under Wine"
-      "$root/scripts/wine-run.sh" "$windows/bench/backend/engine_timing.exe"
+      "$root/scripts/wine-run.sh" "$windows/bench/engine_timing.exe"
       echo "=== Win32 under Wine, Xvfb: whole frame"
       "${xvfb[@]}" "$root/scripts/wine-run.sh" "$windows/bench/backend/whole_frame.exe"
       echo "=== Win32 under Wine, Xvfb: pacing"

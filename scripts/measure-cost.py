@@ -7,8 +7,9 @@ animation, resident memory (VmRSS) once a second from the 10th to the 60th secon
 animation, and the peak (VmHWM). Beside it a bare Qt window of the same client size
 (bench/bare_qt_window), shown and idle, is the yardstick for memory. Prints a table with the goals.
   scripts/measure-cost.py [--build build/linux] [--seconds 60]
-Needs the linux preset built (cmake --build --preset linux) and what `install-deps.sh test`
-installs. The X server's own work is not counted: it is another process.
+Needs the linux preset built with its benchmarks (cmake --preset linux -DQUORVEL_BENCH=ON, then
+cmake --build --preset linux) and what `install-deps.sh test` installs. The X server's own work
+is not counted: it is another process.
 """
 
 import argparse
@@ -48,7 +49,8 @@ def main() -> int:
     program, bare = build / "quorvel", build / "bench" / "backend" / "bare_qt_window"
     for path in (program, bare):
         if not path.exists():
-            print(f"{path} not built: cmake --build --preset linux", file=sys.stderr)
+            print(f"{path} not built: cmake --preset linux -DQUORVEL_BENCH=ON && cmake --build --preset linux",
+                  file=sys.stderr)
             return 2
 
     with Session() as s:
