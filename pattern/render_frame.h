@@ -39,11 +39,10 @@ void RenderFrame(std::uint8_t frameCounter, bool zoomer, bool stretch, Target& t
     std::uint16_t u = rowU;
     std::uint16_t v = rowV;
     for (int x = 0; x < kFrameSize; ++x) {
-      // The colour comes from the bit by masking, not by a branch or "?:": gcc turned the select
-      // into a byte spilled to the stack and reloaded as a word (a stalled store forward on
-      // every pixel), and clang would not vectorise it. All-ones or zero picks black or white.
-      const std::uint32_t black = ((u ^ v) >> 12) & 1u;
-      target.SetPixel(x, y, kFrameWhite ^ ((kFrameWhite ^ kFrameBlack) & (0u - black)));
+      // A plain select on the bit: gcc vectorises it for plain SSE2 in 16-bit lanes, where
+      // spreading the bit into a mask by arithmetic kept it scalar there (and in 32-bit lanes
+      // with SSSE3 and AVX2), three to five times slower.
+      target.SetPixel(x, y, ((u ^ v) & 4096u) ? kFrameBlack : kFrameWhite);
       u = static_cast<std::uint16_t>(u + stepU);
       v = static_cast<std::uint16_t>(v + stepV);
     }

@@ -21,7 +21,7 @@ void TBitmap::Assign(const TBitmap& source) {
 }
 
 void TBitmap::AttachCanvas() {
-  canvas_.bits_ = native_->Bits();
+  canvas_.bits_ = native_->Pixels();
   canvas_.stride_ = native_->Stride();
   canvas_.width_ = native_->Width();
   canvas_.height_ = native_->Height();

@@ -16,20 +16,21 @@ class TCanvas {
   // x and y must lie inside the bitmap.
   void SetPixel(int x, int y, TColor color) {
     assert(x >= 0 && x < width_ && y >= 0 && y < height_);
-    std::uint8_t* p = bits_ + y * stride_ + 3 * x;
-    p[0] = static_cast<std::uint8_t>(color >> 16);
-    p[1] = static_cast<std::uint8_t>(color >> 8);
-    p[2] = static_cast<std::uint8_t>(color);
+    native::PixelByte* p = bits_ + y * stride_ + 3 * x;
+    p[0] = static_cast<native::PixelByte>(color >> 16);
+    p[1] = static_cast<native::PixelByte>(color >> 8);
+    p[2] = static_cast<native::PixelByte>(color);
   }
   TColor GetPixel(int x, int y) const {
     assert(x >= 0 && x < width_ && y >= 0 && y < height_);
-    const std::uint8_t* p = bits_ + y * stride_ + 3 * x;
+    const native::PixelByte* p = bits_ + y * stride_ + 3 * x;
     return static_cast<TColor>(p[0] << 16 | p[1] << 8 | p[2]);
   }
 
  private:
   friend class TBitmap;
-  std::uint8_t* bits_ = nullptr;
+  // PixelByte, not std::uint8_t: see native.h for why the stores must not be a character type.
+  native::PixelByte* bits_ = nullptr;
   int stride_ = 0;
   int width_ = 0, height_ = 0;
 };

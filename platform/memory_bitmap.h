@@ -30,14 +30,15 @@ class MemoryBitmap : public Bitmap {
   void Resize(int width, int height) {
     if (width < 0 || height < 0) throw std::invalid_argument("Invalid bitmap size");
     const int stride = (width * 3 + 3) & ~3;
-    pixels_.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), 0);
+    pixels_.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height),
+                   PixelByte{});
     width_ = width;
     height_ = height;
     stride_ = stride;
     bits_ = pixels_.empty() ? nullptr : pixels_.data();
   }
 
-  std::vector<std::uint8_t> pixels_;
+  std::vector<PixelByte> pixels_;
 };
 
 }  // namespace native

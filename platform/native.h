@@ -14,6 +14,12 @@
 
 namespace native {
 
+// One byte of a bitmap's pixels. Deliberately not a character type: a store through a char8_t
+// cannot change a pointer or an int, so a canvas keeps its pointer and stride in registers across
+// a frame's 49,152 byte stores instead of reloading both after each (and the loop can vectorise).
+// The pixels are char8_t objects; anyone may read them as bytes through Bits().
+using PixelByte = char8_t;
+
 // ---- Pixel storage of a bitmap: 24 bits per pixel, rows top-down, bytes B, G, R.
 class Bitmap {
  public:
@@ -26,12 +32,13 @@ class Bitmap {
   int Width() const { return width_; }
   int Height() const { return height_; }
   int Stride() const { return stride_; }
-  std::uint8_t* Bits() { return bits_; }
-  const std::uint8_t* Bits() const { return bits_; }
+  const std::uint8_t* Bits() const { return reinterpret_cast<const std::uint8_t*>(bits_); }
+  // Where the canvas writes.
+  PixelByte* Pixels() { return bits_; }
 
  protected:
   int width_ = 0, height_ = 0, stride_ = 0;
-  std::uint8_t* bits_ = nullptr;
+  PixelByte* bits_ = nullptr;
 };
 std::unique_ptr<Bitmap> CreateBitmap();  // may throw
 

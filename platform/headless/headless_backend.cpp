@@ -6,6 +6,7 @@
 //  [x] image repaints recorded from message processing, never inside SetPicture
 //  [x] the error box recorded instead of shown
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <stdexcept>
@@ -69,18 +70,18 @@ class HeadlessBitmap : public native::Bitmap {
   void CopyFrom(const native::Bitmap& source) override {
     CountCall(Op::CopyBitmap);
     Resize(source.Width(), source.Height());
-    std::copy_n(source.Bits(), pixels_.size(), pixels_.begin());
+    std::memcpy(pixels_.data(), source.Bits(), pixels_.size());
   }
 
  private:
   void Resize(int width, int height) {
-    pixels_.assign(static_cast<std::size_t>(width) * height * 3, 0);
+    pixels_.assign(static_cast<std::size_t>(width) * height * 3, native::PixelByte{});
     width_ = width;
     height_ = height;
     stride_ = width * 3;
     bits_ = pixels_.data();
   }
-  std::vector<std::uint8_t> pixels_;
+  std::vector<native::PixelByte> pixels_;
 };
 
 class HeadlessControl {
