@@ -13,6 +13,14 @@ set(CMAKE_C_COMPILER ${QUORVEL_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${QUORVEL_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${QUORVEL_MINGW_TRIPLE}-windres)
 
+# SSE2 with SSE maths: every Windows from 8 on requires SSE2, so the compiler may use it (and
+# vectorise with it) instead of the Pentium Pro it targets by default, and doubles stay doubles
+# instead of 80-bit x87 values spilled to the stack. The motion tables come out the same either way
+# (pattern/motion_tables_test.cpp pins every entry). With SSE on, this compiler realigns the stack
+# where a function needs it, so callbacks from Windows with a 4-byte aligned stack stay safe.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+
 set(CMAKE_FIND_ROOT_PATH /usr/${QUORVEL_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

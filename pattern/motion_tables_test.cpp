@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -67,6 +69,20 @@ TEST_F(MotionTablesTest, RangesAndPeriodicity) {
     EXPECT_EQ(t[255], t[63]);
     for (int i = 64; i < 256; ++i) EXPECT_LE(std::abs(t[i] - t[i - 64]), 1) << i;
   }
+}
+
+// All 1,024 entries, folded into one FNV-1a digest of their 16-bit values, as the first 32-bit
+// Windows build made them with x87 maths (80-bit intermediates) and the x86-64 build with SSE2:
+// both agree, and any build whose maths round one entry differently fails here.
+TEST_F(MotionTablesTest, EveryBuildMakesTheSameEntries) {
+  std::uint32_t digest = 0x811C9DC5u;
+  for (const MotionTable* table : {&SpinSinTable, &SpinCosTable, &ZoomSinTable, &ZoomCosTable})
+    for (const std::int16_t entry : *table) {
+      const unsigned value = static_cast<std::uint16_t>(entry);
+      for (const unsigned byte : {value & 0xFFu, value >> 8})
+        digest = (digest ^ byte) * 0x01000193u;
+    }
+  EXPECT_EQ(digest, 0x0C041EACu);
 }
 
 TEST(MotionTablesRefill, ASecondFillChangesNothing) {
