@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "render_clones.h"
 #include "render_frame.h"
 
 TForm1* Form1 = nullptr;

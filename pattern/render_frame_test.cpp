@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "frame_closed_form.h"
 #include "frame_grid.h"
 
 namespace {
@@ -15,40 +15,15 @@ class RenderFrameTest : public ::testing::Test {
   static void SetUpTestSuite() { BuildMotionTables(); }
 };
 
-// U and V at pixel (x, y), written out per switch setting, with a and b the frame's step pair.
-struct Mode {
-  const char* name;
-  bool zoomer, stretch;
-  std::function<long(long a, long b, long x, long y)> u, v;
-};
-
-const Mode kModes[] = {
-    {"spin", false, false,
-     [](long a, long b, long x, long y) { return a * (x - 64) + b * (y - 64); },
-     [](long a, long b, long x, long y) { return a * (y - 64) - b * (x - 64); }},
-    {"zoomer", true, false, [](long a, long b, long, long y) { return -64 * (a + b) + b * y; },
-     [](long a, long b, long x, long) { return 64 * (b - a) - b * x; }},
-    {"stretch", false, true, [](long a, long b, long x, long) { return -64 * (a + b) + a * x; },
-     [](long a, long b, long x, long y) { return 64 * (b - a) + a * y - b * x; }},
-    {"both", true, true, [](long a, long b, long, long) { return -64 * (a + b); },
-     [](long a, long b, long x, long) { return 64 * (b - a) - b * x; }},
-};
-
-unsigned Mod16(long value) { return static_cast<unsigned>(((value % 65536) + 65536) % 65536); }
-
 TEST_F(RenderFrameTest, EveryFrameMatchesTheClosedForm) {
-  for (const Mode& mode : kModes) {
+  for (const ClosedFormMode& mode : kClosedFormModes) {
     for (int counter = 0; counter < 64; ++counter) {
-      const long a = mode.zoomer ? ZoomSinTable[counter] : SpinSinTable[counter];
-      const long b = mode.zoomer ? ZoomCosTable[counter] : SpinCosTable[counter];
       const FrameGrid frame =
           DrawFrame(static_cast<std::uint8_t>(counter), mode.zoomer, mode.stretch);
       int mismatches = 0;
       for (int y = 0; y < kFrameSize; ++y)
-        for (int x = 0; x < kFrameSize; ++x) {
-          const bool black = ((Mod16(mode.u(a, b, x, y)) ^ Mod16(mode.v(a, b, x, y))) & 4096) != 0;
-          mismatches += frame.At(x, y) != black;
-        }
+        for (int x = 0; x < kFrameSize; ++x)
+          mismatches += frame.At(x, y) != ClosedFormBlack(mode, counter, x, y);
       EXPECT_EQ(mismatches, 0) << mode.name << " frame " << counter;
     }
   }
@@ -105,7 +80,7 @@ TEST_F(RenderFrameTest, SpinFrameZeroRowsAreInverseAndStretchRepeatsRowZero) {
 }
 
 TEST_F(RenderFrameTest, OnlyTheLowSixBitsOfTheCounterCount) {
-  for (const Mode& mode : kModes) {
+  for (const ClosedFormMode& mode : kClosedFormModes) {
     const FrameGrid zero = DrawFrame(0, mode.zoomer, mode.stretch);
     for (int counter : {64, 128, 192})
       EXPECT_EQ(DrawFrame(static_cast<std::uint8_t>(counter), mode.zoomer, mode.stretch), zero);
@@ -125,7 +100,7 @@ TEST_F(RenderFrameTest, WritesEveryPixelOnceInBlackOrWhite) {
       ++writes[y * kFrameSize + x];
     }
   };
-  for (const Mode& mode : kModes) {
+  for (const ClosedFormMode& mode : kClosedFormModes) {
     Recorder r;
     RenderFrame(37, mode.zoomer, mode.stretch, r);
     for (int i = 0; i < kFrameSize * kFrameSize; ++i) {
