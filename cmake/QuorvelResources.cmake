@@ -1,29 +1,21 @@
-# Builds named text resources into a target as data: quorvel_embed_resources(target NAME file ...).
-# The program then reads them through native::FindResource and opens no file at run time.
+# Builds named resources into a target as data: quorvel_embed_resources(target NAME file ...).
+# The program then reads them through native::FindResource and opens no file at run time. The table
+# is written at build time (cmake/QuorvelEmbed.cmake), so a file made by the build can be embedded
+# and a changed file is picked up without configuring again.
 function(quorvel_embed_resources target)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp")
-  set(body "#include \"embedded_resources.h\"\n\nnamespace {\n")
-  set(table "")
-  set(index 0)
+  set(script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/QuorvelEmbed.cmake")
+  set(files "")
   set(args ${ARGN})
   while(args)
     list(POP_FRONT args name file)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
-    file(READ "${file}" hex HEX)
-    string(LENGTH "${hex}" hex_length)
-    math(EXPR size "${hex_length} / 2")
-    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
-    string(APPEND body "const char r${index}[] = {${bytes}'\\0'};\n")
-    string(APPEND table "    {\"${name}\", std::string_view(r${index}, ${size})},\n")
-    math(EXPR index "${index} + 1")
+    list(APPEND files "${file}")
   endwhile()
-  if(index EQUAL 0)
-    string(APPEND body "}  // namespace\n\nconst EmbeddedResource kEmbeddedResources[] = {{\"\", {}}};\n")
-  else()
-    string(APPEND body "}  // namespace\n\nconst EmbeddedResource kEmbeddedResources[] = {\n${table}};\n")
-  endif()
-  string(APPEND body "const std::size_t kEmbeddedResourceCount = ${index};\n")
-  file(WRITE "${out}.tmp" "${body}")
-  file(COPY_FILE "${out}.tmp" "${out}" ONLY_IF_DIFFERENT)
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND "${CMAKE_COMMAND}" "-DOUT=${out}" -P "${script}" -- ${ARGN}
+    DEPENDS "${script}" ${files}
+    COMMENT "Embedding the resources of ${target}"
+    VERBATIM)
   target_sources(${target} PRIVATE "${out}")
 endfunction()

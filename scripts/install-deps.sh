@@ -7,6 +7,8 @@
 set -euo pipefail
 
 run_packages=(cmake g++ make)
+# The build draws the program icon with a script of its own (tools/make_icon.py).
+run_packages+=(python3)
 # The linux preset: Qt 6 Widgets to build against (it brings the OpenGL and Vulkan headers its CMake
 # files ask for), its X11 platform plugin to run on, and a face to stand in for Tahoma.
 run_packages+=(qt6-base-dev qt6-qpa-plugins fonts-dejavu-core)

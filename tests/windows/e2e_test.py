@@ -22,8 +22,10 @@ from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "tests" / "x11"))
+sys.path.insert(0, str(REPO / "tools"))
 
 from harness import FrameMatch, HarnessError, Session  # noqa: E402
+from icon_file import read_dib, read_ico  # noqa: E402
 
 WINE_RUN = REPO / "scripts" / "wine-run.sh"
 
@@ -121,6 +123,32 @@ class WindowsProgramTest(unittest.TestCase):
         self.assert_animating("spin", frames=8)
         self.app.key("Escape")
         self.assert_stopped()
+
+    def test_window_shows_the_program_icon_in_colour(self):
+        # Wine hands the window class's big and small icons to X as _NET_WM_ICON (width, height,
+        # then ARGB pixels), so this is what Windows picked from MAINICON for the class.
+        if not os.environ.get("QUORVEL_ICON"):
+            self.fail("QUORVEL_ICON is not set (ctest --preset windows sets it)")
+        out = self.session.run(["xprop", "-id", str(self.app.window), "-notype",
+                                "-f", "_NET_WM_ICON", "32c", "=$0+\n", "_NET_WM_ICON"]).stdout
+        self.assertIn("=", out, f"the window has no icon: {out}")
+        values = [int(v) for v in out.split("=", 1)[1].split(",")]
+        shown = {}
+        while len(values) >= 2:
+            width, height = values[:2]
+            shown[width] = values[2:2 + width * height]
+            values = values[2 + width * height:]
+        with open(os.environ["QUORVEL_ICON"], "rb") as file:
+            ours = {size: read_dib(image)[-1] for size, _, kind, image in read_ico(file.read())
+                    if kind == "dib"}
+        for size in (32, 16):  # SM_CXICON and SM_CXSMICON at 96 dpi
+            with self.subTest(size=size):
+                self.assertIn(size, shown, f"no {size} px icon: {sorted(shown)}")
+                want = [row[i + 3] << 24 | row[i] << 16 | row[i + 1] << 8 | row[i + 2]
+                        for row in ours[size] for i in range(0, len(row), 4)]
+                self.assertEqual(shown[size], want, f"the {size} px icon is not ours")
+        # Grey edges: Windows loaded the colour image, not a 1-bit one.
+        self.assertGreater(len({v & 0xFFFFFF for v in shown[32]}), 2)
 
     def test_escape_stops_whichever_control_has_the_focus(self):
         # Focus by mouse: START keeps it after its click; a check box clicked twice has it and is
