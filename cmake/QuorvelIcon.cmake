@@ -16,27 +16,9 @@ function(quorvel_program_icon)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/icon")
   if(CMAKE_CROSSCOMPILING)
-    # framepic has to run on the build machine: a small build of it with the host's compiler.
-    include(ExternalProject)
-    set(host "${CMAKE_BINARY_DIR}/host-tools")
-    set(framepic "${host}/tools/framepic")
-    # Make's own command keeps the parallel build's job server.
-    if(CMAKE_GENERATOR MATCHES "Makefiles")
-      set(host_build "$(MAKE)")
-    else()
-      set(host_build "${CMAKE_COMMAND}" --build "${host}" --target)
-    endif()
-    ExternalProject_Add(host_framepic
-      SOURCE_DIR "${PROJECT_SOURCE_DIR}"
-      BINARY_DIR "${host}"
-      CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BACKEND=headless -DQUORVEL_TESTS=OFF
-                 -DQUORVEL_BENCH=OFF
-      BUILD_COMMAND ${host_build} framepic
-      # The engine's sources are not known here: let the host build decide whether it is current.
-      BUILD_ALWAYS ON
-      BUILD_BYPRODUCTS "${framepic}"
-      INSTALL_COMMAND "")
-    set(framepic_target host_framepic)
+    # framepic has to run on the build machine (cmake/QuorvelHostTools.cmake).
+    set(framepic "${QUORVEL_HOST_TOOLS_DIR}/framepic")
+    set(framepic_target host_tools)
   else()
     set(framepic "$<TARGET_FILE:framepic>")
     set(framepic_target framepic)

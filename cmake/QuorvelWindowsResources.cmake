@@ -7,16 +7,13 @@
 #   1         RT_MANIFEST    the application manifest (default app/resources/quorvel.manifest)
 #   1         RT_VERSION     from app/resources/version.rc.in and the project version
 #
-# Include this from the top-level CMakeLists.txt: the RC language has to be enabled in the
+# Include this from the top-level CMakeLists.txt, after QuorvelResources: the RC language has to be enabled in the
 # directory that holds every target using it. The GUI subsystem is not set here; declare the
 # program with add_executable(name WIN32 ...).
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Windows")
   message(FATAL_ERROR "QuorvelWindowsResources is for builds targeting Windows")
 endif()
 enable_language(RC)
-
-set(QUORVEL_APP_RESOURCES "${CMAKE_CURRENT_LIST_DIR}/../app/resources")
-cmake_path(NORMAL_PATH QUORVEL_APP_RESOURCES)
 
 function(quorvel_windows_resources target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "ICON;LAYOUT;MANIFEST" "")

@@ -1,0 +1,32 @@
+# A cross build's tools for the build machine: framepic draws the program icon, framematch and
+# x11close look at the program running under Wine in the tests. They come from a build of this
+# tree's tools/ with the build machine's own compiler, in host-tools/ of the build tree:
+#
+#   QUORVEL_HOST_TOOLS_DIR  where the three programs are
+#   host_tools              the target that builds them
+#
+# Native builds make tools/ themselves and need none of this.
+if(NOT CMAKE_CROSSCOMPILING)
+  return()
+endif()
+include(ExternalProject)
+
+set(_quorvel_host "${CMAKE_BINARY_DIR}/host-tools")
+set(QUORVEL_HOST_TOOLS_DIR "${_quorvel_host}/tools")
+# Make's own command keeps the parallel build's job server.
+if(CMAKE_GENERATOR MATCHES "Makefiles")
+  set(_quorvel_host_build "$(MAKE)")
+else()
+  set(_quorvel_host_build "${CMAKE_COMMAND}" --build "${_quorvel_host}" --target)
+endif()
+ExternalProject_Add(host_tools
+  SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+  BINARY_DIR "${_quorvel_host}"
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BACKEND=headless -DQUORVEL_TESTS=OFF
+             -DQUORVEL_BENCH=OFF
+  BUILD_COMMAND ${_quorvel_host_build} framepic framematch x11close
+  # The tools' sources are not known here: let the host build decide whether they are current.
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS "${QUORVEL_HOST_TOOLS_DIR}/framepic" "${QUORVEL_HOST_TOOLS_DIR}/framematch"
+                   "${QUORVEL_HOST_TOOLS_DIR}/x11close"
+  INSTALL_COMMAND "")
