@@ -1,8 +1,8 @@
-// The engine against the limit, on the program's own bitmap: RenderFrame (each switch setting)
-// into a real TBitmap's TCanvas, beside writing the same 16,384 pixels one at a time through the
-// same canvas, and beside a memset of the bitmap's memory, the floor of writing a frame at all.
-// Plain std::chrono, so it builds where Google Benchmark does not (the 32-bit mingw build, run
-// under Wine) and the same figures can be read side by side from a native build.
+// The engine against the yardstick (yardstick.h), on the program's own bitmap: RenderFrame in each
+// switch setting, by every renderer clone this CPU runs, into a real TBitmap's TCanvas, beside the
+// plain write, the memset and the 16-byte store loop. Plain std::chrono, so it builds where Google
+// Benchmark does not (the 32-bit mingw build, run under Wine) and the same figures can be read side
+// by side from a native build.
 //   engine_timing [frames per sample, default 200] [samples, default 101]
 // Each sample times that many frames in a row; the figures are the medians of the samples' means.
 // Flags of Google Benchmark (--benchmark_...) are ignored, so scripts/bench.sh can run it too.
@@ -11,14 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string_view>
 #include <vector>
 
-#include "bitmap.h"
-#include "render_frame.h"
-#include "types.h"
+#include "render_clones.h"
+#include "yardstick.h"
 
 namespace {
 
@@ -26,6 +23,15 @@ using Clock = std::chrono::steady_clock;
 
 int framesPerSample = 200;
 int samples = 101;
+
+// The floor RenderFrame is held against: the C library's memset natively; in the Windows build
+// the store loop, as mingw's memset under Wine is no floor.
+#if defined(_WIN32)
+constexpr bool kFloorIsStoreLoop = true;
+#else
+constexpr bool kFloorIsStoreLoop = false;
+#endif
+constexpr double kFloorGoal = 10, kPlainGoal = 1.2;
 
 // Tells the compiler that the bitmap's memory may be read here, so no store to it is dropped as
 // dead when the next frame overwrites it.
@@ -70,43 +76,47 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // Made as the program's run makes its work picture.
-  auto bitmap = std::make_unique<TBitmap>();
-  bitmap->SetPixelFormat(TPixelFormat::pf24bit);
-  bitmap->SetWidth(kFrameSize);
-  bitmap->SetHeight(kFrameSize);
-  TCanvas& canvas = *bitmap->Canvas();
-  // The bitmap hands out its memory read-only; it is its own, writable memory all the same.
-  auto* memory = const_cast<std::uint8_t*>(bitmap->Native().Bits());
-  const auto bytes = static_cast<std::size_t>(bitmap->Native().Stride()) * kFrameSize;
-  BuildMotionTables();
-
-  const double plain = MedianNanosecondsPerFrame(
-      [&](int) {
-        for (int y = 0; y < kFrameSize; ++y)
-          for (int x = 0; x < kFrameSize; ++x) canvas.SetPixel(x, y, TColor{0xFFFFFF});
-      },
-      memory);
-  const double fill = MedianNanosecondsPerFrame(
-      [&](int i) { std::memset(memory, i & 1 ? 0x00 : 0xFF, bytes); }, memory);
+  Yardstick yardstick;
+  const void* memory = yardstick.Memory();
+  const double fill = MedianNanosecondsPerFrame([&](int i) { yardstick.Memset(i); }, memory);
+  const double stores = MedianNanosecondsPerFrame([&](int i) { yardstick.StoreLoop(i); }, memory);
+  const double floor = kFloorIsStoreLoop ? stores : fill;
 
   std::printf("engine_timing: %d samples of %d frames, medians of the samples' means\n", samples,
               framesPerSample);
-  std::printf("%-34s %10.2f us\n", "plain write (16,384 SetPixel)", plain / 1000);
-  std::printf("%-34s %10.2f us\n", "memset of the bitmap's memory", fill / 1000);
-  std::printf("%-34s %10s %14s %14s\n", "RenderFrame", "us", "/ plain write", "/ memset");
+  std::printf("%-34s %10.2f us\n", "memset of the frame", fill / 1000);
+  std::printf("%-34s %10.2f us\n", "16-byte store loop over the frame", stores / 1000);
+  std::printf("%-34s %10s %12s %12s %12s\n", "per clone", "us", "/ plain", "/ memset", "/ stores");
   bool met = true;
-  for (int setting = 0; setting < 4; ++setting) {
-    const bool zoomer = setting & 1, stretch = setting & 2;
-    const double render = MedianNanosecondsPerFrame(
-        [&](int i) { RenderFrame(static_cast<std::uint8_t>(i), zoomer, stretch, canvas); }, memory);
-    const double toPlain = render / plain, toFill = render / fill;
-    met = met && toPlain <= 1.5 && toFill <= 8;
-    char label[40];
-    std::snprintf(label, sizeof label, "  zoomer %-3s stretch %-3s", zoomer ? "on" : "off",
-                  stretch ? "on" : "off");
-    std::printf("%-34s %10.2f %13.2fx %13.2fx\n", label, render / 1000, toPlain, toFill);
+  for (const RenderClone& clone : RenderClones()) {
+    if (!clone.supported()) {
+      std::printf("  %-32s not run: this CPU lacks it\n", clone.name);
+      continue;
+    }
+    const bool chosen = &clone == &ChosenRenderClone();
+    const double plain =
+        MedianNanosecondsPerFrame([&](int) { yardstick.PlainWrite(clone); }, memory);
+    char label[48];
+    std::snprintf(label, sizeof label, "  %-8s%s plain write", clone.name, chosen ? "*" : " ");
+    std::printf("%-34s %10.2f %11.2fx %11.2fx %11.2fx\n", label, plain / 1000, 1.0, plain / fill,
+                plain / stores);
+    for (int setting = 0; setting < 4; ++setting) {
+      const bool zoomer = setting & 1, stretch = setting & 2;
+      const double render = MedianNanosecondsPerFrame(
+          [&](int i) {
+            clone.render(static_cast<std::uint8_t>(i), zoomer, stretch, yardstick.Canvas());
+          },
+          memory);
+      if (chosen) met = met && render / plain <= kPlainGoal && render / floor <= kFloorGoal;
+      std::snprintf(label, sizeof label, "  %-8s%s zoomer %-3s stretch %-3s", clone.name,
+                    chosen ? "*" : " ", zoomer ? "on" : "off", stretch ? "on" : "off");
+      std::printf("%-34s %10.2f %11.2fx %11.2fx %11.2fx\n", label, render / 1000, render / plain,
+                  render / fill, render / stores);
+    }
   }
-  std::printf("goals: <= 1.5x the plain write, <= 8x the memset: %s\n", met ? "met" : "MISSED");
+  std::printf(
+      "* the clone the program runs here. Goals for it: <= %.1fx the plain write, <= %.0fx the %s: "
+      "%s\n",
+      kPlainGoal, kFloorGoal, kFloorIsStoreLoop ? "store loop" : "memset", met ? "met" : "MISSED");
   return 0;
 }

@@ -23,6 +23,7 @@
 #include "frame_grid.h"
 #include "median_reporter.h"
 #include "program_window.h"
+#include "render_clones.h"
 #include "render_frame.h"
 
 namespace {

@@ -45,6 +45,7 @@
 #include "bitmap.h"
 #include "frame_grid.h"
 #include "median_reporter.h"
+#include "render_clones.h"
 #include "render_frame.h"
 
 namespace {

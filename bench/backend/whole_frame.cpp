@@ -16,6 +16,7 @@
 #include "Unit1.h"
 #include "paint_probe.h"
 #include "program_window.h"
+#include "render_clones.h"
 #include "render_frame.h"
 #include "stats.h"
 
