@@ -20,6 +20,7 @@ from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "x11"))
+from form_layout import START  # noqa: E402
 from harness import Session  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -58,7 +59,7 @@ def main() -> int:
         yardstick.wait_window("bare")
         app = s.launch([str(program)])
         app.wait_window("Quorvel")
-        app.click(299, 20)  # START
+        app.click(*START)
         app.wait_frame()
         start = time.monotonic()
         pid = app.proc.pid

@@ -14,9 +14,8 @@ from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "x11"))
+from form_layout import START, STRETCH, ZOOMER  # noqa: E402
 from harness import Session  # noqa: E402
-
-START, ZOOMER, STRETCH = (299, 20), (279, 72), (279, 112)
 
 
 def main():

@@ -20,7 +20,6 @@ x11close is (see tests/x11/harness.py).
 import argparse
 import os
 import random
-import shutil
 import string
 import subprocess
 import sys
@@ -29,14 +28,10 @@ from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "x11"))
-sys.path.insert(0, str(REPO / "tests" / "windows"))
+from form_layout import CLIENT, START, STRETCH, ZOOMER  # noqa: E402
 from harness import HarnessError, Session  # noqa: E402
+from wine_prefix import BUILD_PREFIX, private_prefix  # noqa: E402
 
-# Client coordinates of the controls (the window's design at 96 pixels per inch).
-START = (299, 20)
-ZOOMER = (279, 72)
-STRETCH = (279, 112)
-CLIENT = (343, 259)
 KEYS = ["Escape", "space", "Tab", "shift+Tab", "Return"] + list(string.ascii_lowercase)
 # Close requests are rare: each one honoured costs a restart (seconds under Wine), and a few per
 # storm are enough to meet every state they can land in.
@@ -66,21 +61,13 @@ class Target:
 
     def __init__(self, session, target, binary, wineprefix):
         self.session, self.target, self.binary = session, target, binary
-        self.prefix = None
-        if target == "windows":
-            from e2e_test import private_prefix  # the Windows end-to-end tests' own prefix copy
-
-            self.prefix = private_prefix(wineprefix)
-            env = dict(session.env(), WINEPREFIX=str(self.prefix))
-            session.add_cleanup(lambda: subprocess.run(["wineserver", "-k"], env=env, capture_output=True,
-                                                       timeout=30))
+        self.prefix = private_prefix(session, wineprefix) if target == "windows" else None
 
     def launch(self):
         if self.target == "linux":
             app = self.session.launch([str(self.binary)])
         else:
-            app = self.session.launch([str(REPO / "scripts" / "wine-run.sh"), "--prefix", str(self.prefix),
-                                       str(self.binary)])
+            app = self.prefix.launch(self.session, self.binary)
         app.wait_window("Quorvel", timeout=60 if self.target == "windows" else 30)
         # Found now, while it surely runs: a storm's last event may already be ending it.
         app.program_pid = self.program_pid(app)
@@ -105,10 +92,6 @@ class Target:
                     return int(entry.name)
             time.sleep(0.05)
         raise StormFailure(f"no process of {self.binary.name} under the Wine wrapper")
-
-    def remove_prefix(self):
-        if self.prefix is not None:
-            shutil.rmtree(self.prefix.parent, ignore_errors=True)
 
 
 def wait_gone(pid, timeout):
@@ -256,7 +239,6 @@ def storm(target, binary, seconds, seed, wineprefix):
                 raise StormFailure(f"{target}: ended with status {status}; log:\n{app.output()[-2000:]}")
         finally:
             session.close()
-            programs.remove_prefix()
     events = sum(counts.values())
     detail = ", ".join(f"{k} {v}" for k, v in sorted(counts.items()))
     print(f"{target}: {events} events in {elapsed:.1f} s, {events / elapsed:.1f} a second ({detail}); "
@@ -272,7 +254,7 @@ def main():
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--linux-binary", type=Path)
     parser.add_argument("--windows-binary", type=Path)
-    parser.add_argument("--wineprefix", type=Path, default=REPO / "build" / "windows" / "wineprefix",
+    parser.add_argument("--wineprefix", type=Path, default=BUILD_PREFIX,
                         help="the build's Wine prefix, copied for the storm (made on first use)")
     args = parser.parse_args()
     seed = args.seed if args.seed is not None else random.SystemRandom().randrange(2**32)

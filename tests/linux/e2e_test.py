@@ -11,7 +11,6 @@ framematch and x11close are (CTest sets both).
 """
 
 import os
-import re
 import subprocess
 import sys
 import time
@@ -19,16 +18,10 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "x11"))
+from form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER  # noqa: E402
 from harness import REPO, FrameMatch, Program, Session  # noqa: E402
 
 PROGRAM = os.environ.get("QUORVEL_PROGRAM", str(REPO / "build" / "linux" / "quorvel"))
-
-# Client coordinates of the controls at 96 dpi, from the window's layout (app/resources/Form1.layout):
-# the middle of START, and a point on each box's indicator.
-START = (262 + 75 // 2, 8 + 25 // 2)
-ZOOMER = (271 + 7, 64 + 8)
-STRETCH = (271 + 7, 104 + 8)
-CLIENT = (343, 259)
 
 
 def settings(match: FrameMatch) -> set:
@@ -104,8 +97,8 @@ class Startup(QuorvelTest):
         self.assertEqual((g.width, g.height), CLIENT)
         hints = self.session.run(["xprop", "-id", str(app.window), "WM_NORMAL_HINTS"]).stdout
         # Minimum and maximum both the client size: a window manager offers no resizing.
-        self.assertRegex(hints, r"minimum size: 343 by 259")
-        self.assertRegex(hints, r"maximum size: 343 by 259")
+        self.assertRegex(hints, rf"minimum size: {CLIENT[0]} by {CLIENT[1]}")
+        self.assertRegex(hints, rf"maximum size: {CLIENT[0]} by {CLIENT[1]}")
         name = self.session.run(["xprop", "-id", str(app.window), "WM_NAME", "_NET_WM_ICON"]).stdout
         self.assertRegex(name, r'WM_NAME\(\w+\) = "Quorvel"')
         # The program's icon, offered in the sizes task bars and title bars pick from.
@@ -114,7 +107,7 @@ class Startup(QuorvelTest):
         # Before START the image area is empty, in the form's background colour.
         shot = app.screenshot()
         face = shot.pixel(300, 200)
-        area = shot.crop(0, 0, 256, 256).pixels
+        area = shot.crop(IMAGE.left, IMAGE.top, IMAGE.width, IMAGE.height).pixels
         self.assertEqual({area[i:i + 3] for i in range(0, len(area), 3)}, {bytes(face)})
         self.assertFalse(app.frame().ok)
 

@@ -1,21 +1,17 @@
 """The Windows program end to end: quorvel.exe under Wine on a private Xvfb, driven by real mouse
 and keyboard input (XTEST), judged only by the frames it shows on the screen.
 
-Every test has its own X server and its own Wine prefix: a hard-linked copy of the build's prefix
-(made once per build by scripts/wine-run.sh), so each gets its own wineserver, tests can run in
-parallel, and killing one's Wine never touches another's.
+Every test has its own X server and its own Wine prefix (tests/x11/wine_prefix.py), so tests can
+run in parallel and killing one's Wine never touches another's.
 
-    QUORVEL_EXE=build/windows/quorvel.exe QUORVEL_TOOLS_DIR=build/headless/tools \
+    QUORVEL_EXE=build/windows/quorvel.exe QUORVEL_TOOLS_DIR=build/windows/host-tools/tools \
     QUORVEL_WINEPREFIX=build/windows/wineprefix python3 -m unittest -v e2e_test
 
 ``python3 e2e_test.py --list`` prints the test names (CTest registers one test for each).
 """
 
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 import unittest
 from pathlib import Path
@@ -24,40 +20,13 @@ REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "tests" / "x11"))
 sys.path.insert(0, str(REPO / "tools"))
 
-from harness import FrameMatch, HarnessError, Session  # noqa: E402
+from form_layout import START, STRETCH, ZOOMER  # noqa: E402
+from harness import FrameMatch, Session  # noqa: E402
 from icon_file import read_dib, read_ico  # noqa: E402
-
-WINE_RUN = REPO / "scripts" / "wine-run.sh"
-
-# Client coordinates of the controls, from app/resources/Form1.layout: the middle of START, and
-# the box of each check box (left part of its bounds, where the mark is drawn).
-START = (262 + 75 // 2, 8 + 25 // 2)
-ZOOMER = (271 + 7, 64 + 17 // 2)
-STRETCH = (271 + 7, 104 + 17 // 2)
+from wine_prefix import private_prefix  # noqa: E402
 
 # One frame lasts 25 ms plus drawing; this is long enough for a dozen of them.
 SETTLE = 0.4
-
-
-def private_prefix(base: Path) -> Path:
-    """A Wine prefix of the test's own, copied from the build's initialised one."""
-    if not (base / ".quorvel-ready").exists():
-        # wine-run.sh initialises it, once, under its lock, before running anything in it.
-        subprocess.run([str(WINE_RUN), "--prefix", str(base), "cmd", "/c", "exit"], check=True,
-                       stdout=subprocess.DEVNULL, timeout=300)
-    # Beside the base, so hard links work whatever file system /tmp is on.
-    holder = Path(tempfile.mkdtemp(prefix="e2e-", dir=base.parent))
-    prefix = holder / "prefix"
-    if subprocess.run(["cp", "-al", str(base), str(prefix)], stderr=subprocess.DEVNULL).returncode != 0:
-        shutil.rmtree(prefix, ignore_errors=True)
-        subprocess.run(["cp", "-a", str(base), str(prefix)], check=True)
-    # The registry files are the ones Wine rewrites; give them inodes of their own so the base
-    # is never written through a link.
-    for reg in prefix.glob("*.reg"):
-        data = reg.read_bytes()
-        reg.unlink()
-        reg.write_bytes(data)
-    return prefix
 
 
 class WindowsProgramTest(unittest.TestCase):
@@ -66,14 +35,11 @@ class WindowsProgramTest(unittest.TestCase):
             if not os.environ.get(name):
                 self.fail(f"{name} is not set (ctest --preset windows sets it)")
         self.exe = os.environ["QUORVEL_EXE"]
-        prefix = private_prefix(Path(os.environ["QUORVEL_WINEPREFIX"]))
-        self.addCleanup(shutil.rmtree, prefix.parent, True)
         self.session = Session()
         self.session.__enter__()
         self.addCleanup(self.session.close)
-        wine_env = dict(self.session.env(), WINEPREFIX=str(prefix))
-        self.session.add_cleanup(lambda: subprocess.run(["wineserver", "-k"], env=wine_env, timeout=30))
-        self.app = self.session.launch([str(WINE_RUN), "--prefix", str(prefix), self.exe])
+        prefix = private_prefix(self.session, Path(os.environ["QUORVEL_WINEPREFIX"]))
+        self.app = prefix.launch(self.session, self.exe)
         self.app.wait_window("Quorvel", timeout=60)
 
     # --- what the screen shows ---------------------------------------------------------------
@@ -163,6 +129,8 @@ class WindowsProgramTest(unittest.TestCase):
                 self.start()
                 for point in clicks:
                     self.click(point)
+                # A frame drawn between two clicks on a box may still show: wait for the next.
+                self.wait_setting("spin")
                 self.assert_animating("spin")
                 self.app.key("Escape")
                 self.assert_stopped()

@@ -3,12 +3,13 @@
 Python 3 standard library only. Needs on PATH: Xvfb, xdotool, xwininfo and ImageMagick's
 ``import``; and our own ``framematch`` and ``x11close`` from a host build (``tools/``).
 
+    from form_layout import START
     from harness import Session
 
     with Session() as s:                       # private Xvfb 1024x768x24, no window manager
         app = s.launch(["build/linux/quorvel"])
         app.wait_window("Quorvel")             # top-level window, found by its exact name
-        app.click(299, 20)                     # START, in client coordinates
+        app.click(*START)                      # in client coordinates, from the layout
         frame = app.wait_frame()               # polls until the image area shows a frame
         app.key("Escape")
         app.request_close()                    # WM_DELETE_WINDOW, as a window manager sends it
@@ -17,7 +18,9 @@ Python 3 standard library only. Needs on PATH: Xvfb, xdotool, xwininfo and Image
 Leaving the ``with`` block, normally or by an exception, kills every program it started (their
 whole process group) and the X server. Set QUORVEL_E2E_KEEP=1 to keep the work directory with
 the logs of Xvfb and of each program; QUORVEL_TOOLS_DIR says where framematch and x11close are
-(default: the first of build/headless/tools and build/linux/tools that has them).
+(default: the first of build/headless/tools, build/linux/tools and the windows build's
+build/windows/host-tools/tools that has them). Windows programs run in a Wine prefix of their
+own through wine_prefix.py beside this file.
 """
 
 import atexit
@@ -43,11 +46,10 @@ class HarnessError(Exception):
 def tools_dir() -> Path:
     if os.environ.get("QUORVEL_TOOLS_DIR"):
         return Path(os.environ["QUORVEL_TOOLS_DIR"])
-    for preset in ("headless", "linux"):
-        candidate = REPO / "build" / preset / "tools"
-        if (candidate / "framematch").exists():
-            return candidate
-    raise HarnessError("framematch not built: run a host build (cmake --preset headless) or set QUORVEL_TOOLS_DIR")
+    for candidate in ("headless/tools", "linux/tools", "windows/host-tools/tools"):
+        if (REPO / "build" / candidate / "framematch").exists():
+            return REPO / "build" / candidate
+    raise HarnessError("framematch not built: build a preset (cmake --preset headless) or set QUORVEL_TOOLS_DIR")
 
 
 def _tool(name: str) -> str:
