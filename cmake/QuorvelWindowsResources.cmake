@@ -82,9 +82,9 @@ function(quorvel_add_pecheck_test target)
     set(arg_LAYOUT "${QUORVEL_APP_RESOURCES}/Form1.layout")
   endif()
   cmake_path(ABSOLUTE_PATH arg_LAYOUT BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE)
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  quorvel_find_python(python MODULES pefile)
   # Runs on the build machine, not under the emulator: it only reads the file.
   add_test(NAME ${target}_pecheck
-           COMMAND "${Python3_EXECUTABLE}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tools/pecheck.py"
+           COMMAND "${python}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tools/pecheck.py"
                    --layout "${arg_LAYOUT}" "$<TARGET_FILE:${target}>")
 endfunction()

@@ -23,6 +23,8 @@ test_packages+=(pkg-config libsdl2-gfx-dev)
 # The sanitize preset and the layout fuzzer (clang 14, its sanitizer and libFuzzer runtimes), the
 # hardening check (readelf, from binutils) and scripts/memcheck.sh.
 test_packages+=(clang-14 libclang-rt-14-dev binutils valgrind)
+# tools/pecheck.py reads the Windows executables with pefile.
+test_packages+=(python3-pefile)
 # The format check (scripts/check-format.sh), with the .clang-format of the tree.
 test_packages+=(clang-format git)
 # scripts/make-pictures.sh: a host build of tools/ and ImageMagick.

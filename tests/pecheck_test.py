@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Tests of tools/pecheck.py.
 
-The rule tests need nothing but this tree. The file tests read the fixture executables that the
-windows build makes in tests/pecheck/ (named by the PECHECK_* variables CTest sets) and skip when
-run without them; their oracles are what went into the fixtures (the .rc files, the manifest and
-layout files, the project version) and binutils' objdump, not pecheck's own parsing.
+The rule tests need nothing but this tree and pefile. The file tests read the fixture executables
+that the windows build makes in tests/pecheck/ (named by the PECHECK_* variables CTest sets) and
+skip when run without them; their oracles are what went into the fixtures (the .rc files, the
+manifest and layout files, the project version) and binutils' objdump, not the PE reading that
+pecheck leaves to pefile.
 """
 
 import hashlib
@@ -144,11 +145,12 @@ class PatchedHeaders(unittest.TestCase):
 
     def test_damaged_files_are_reported_not_raised(self):
         cases = [
-            ("empty", b"", "MZ"),
-            ("text", b"#!/bin/sh\n" * 20, "MZ"),
-            ("headers only", self.data[:0x200], "truncated"),
+            ("empty", b"", "not a readable PE file"),
+            ("text", b"#!/bin/sh\n" * 20, "not a readable PE file"),
+            ("headers only", self.data[:0x200], "not a readable PE file"),
             ("PE offset past the end", self.data[:0x3C] + b"\xff\xff\xff\x7f" + self.data[0x40:],
-             "truncated"),
+             "not a readable PE file"),
+            ("cut in half", self.data[:len(self.data) // 2], "truncated"),
         ]
         for label, data, expected in cases:
             with self.subTest(label):
