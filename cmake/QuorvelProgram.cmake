@@ -5,7 +5,8 @@
 # It carries the window's layout (TFORM1, the very file every build reads) and the icon drawn by
 # quorvel_program_icon() (cmake/QuorvelIcon.cmake, called before in the same directory), and on
 # Windows the manifest and the version too; it lands at the top of the build tree
-# (build/linux/quorvel, build/windows/quorvel.exe, the paths the README and the scripts name); and
+# (build/linux/quorvel, build/windows/quorvel.exe, build/web/index.html, the paths the README and
+# the scripts name); and
 # cmake --install puts it where a desktop finds it.
 #
 # Include this after QuorvelResources (and, for Windows, QuorvelWindowsResources).
@@ -33,6 +34,9 @@ function(quorvel_program target)
     target_link_options(${target} PRIVATE -static -Wl,--dynamicbase,--nxcompat)
     quorvel_windows_resources(${target} ICON "${QUORVEL_ICON_DIR}/quorvel.ico"
                                         LAYOUT "${QUORVEL_LAYOUT}")
+  elseif(QUORVEL_BACKEND STREQUAL "web")
+    # Three static files, build/web/index.html, quorvel.js and quorvel.wasm (platform/web/).
+    quorvel_web_page(${target})
   else()
     message(FATAL_ERROR "quorvel_program: no program is made for the ${QUORVEL_BACKEND} backend")
   endif()

@@ -2,6 +2,7 @@
 # Installs the Debian/Ubuntu packages a purpose needs, and nothing when they are all there.
 #   install-deps.sh run    what building and starting the program on Linux needs
 #   install-deps.sh test   what building every preset and running every test needs
+#   install-deps.sh web    what building and serving the web page needs
 #   install-deps.sh pictures  what scripts/make-pictures.sh needs
 #   install-deps.sh perf  what the measurements behind docs/performance.md need
 set -euo pipefail
@@ -27,6 +28,10 @@ test_packages+=(clang-14 libclang-rt-14-dev binutils valgrind)
 test_packages+=(python3-pefile)
 # The format check (scripts/check-format.sh), with the .clang-format of the tree.
 test_packages+=(clang-format git)
+# The web preset: Debian's Emscripten (with Debian's node modules its JavaScript optimiser needs)
+# to build the page, and Chromium driven over the DevTools protocol from Python to test it.
+web_packages=(emscripten python3)
+test_packages+=("${web_packages[@]}" chromium python3-websocket)
 # scripts/make-pictures.sh: a host build of tools/ and ImageMagick.
 pictures_packages=("${run_packages[@]}" imagemagick)
 # scripts/bench.sh, bench-backends.sh, measure-cost.py and plot-pacing.sh: what the tests need
@@ -36,9 +41,10 @@ perf_packages=("${test_packages[@]}" gnuplot-nox)
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
+  web) wanted=("${run_packages[@]}" "${web_packages[@]}") ;;
   pictures) wanted=("${pictures_packages[@]}") ;;
   perf) wanted=("${perf_packages[@]}") ;;
-  *) echo "usage: $0 run|test|pictures|perf" >&2; exit 2 ;;
+  *) echo "usage: $0 run|test|web|pictures|perf" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,0 +1,245 @@
+"""The page in a real browser: headless Chromium driven over the DevTools protocol.
+
+Python 3 with python3-websocket (Debian's package); Debian's chromium. The built page (index.html,
+quorvel.js, quorvel.wasm) is served from its folder by a file server of the standard library on a
+free port of 127.0.0.1; the browser gets a fresh profile in a temporary folder and is ended, with
+its whole process group, when the session closes.
+
+    with Browser(scale=2) as b:                # device-pixel ratio 2
+        b.open(serve("build/web"))
+        b.click(299, 20)                       # CSS pixels inside the form's client area
+        b.key("Escape")
+        shot = b.screenshot(b.client_rect())    # device pixels, as a harness Screenshot
+
+QUORVEL_CHROMIUM names the browser (default: chromium on PATH).
+"""
+
+import atexit
+import http.server
+import json
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.request
+import zlib
+from base64 import b64decode
+from pathlib import Path
+from typing import Any, Dict, List, Optional, Tuple
+
+import websocket
+
+from harness import HarnessError, Screenshot
+
+
+class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
+                      ".js": "text/javascript"}
+
+    def log_message(self, *args) -> None:
+        pass
+
+
+class FileServer:
+    """Serves a folder on 127.0.0.1 and a free port, in a thread, until closed."""
+
+    def __init__(self, folder: Path):
+        handler = lambda *a, **k: _QuietHandler(*a, directory=str(folder), **k)  # noqa: E731
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self) -> None:
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def decode_png(data: bytes) -> Screenshot:
+    """An 8-bit RGB or RGBA PNG, as Chromium's screenshots are, to a Screenshot (alpha dropped)."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise HarnessError("screenshot is not a PNG")
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                raise HarnessError(f"unexpected PNG format (depth {depth}, colour type {colour})")
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    out = bytearray()
+    previous = bytearray(stride)
+    for y in range(height):
+        filt = raw[y * (stride + 1)]
+        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = row[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if filt == 1:
+                row[i] = (row[i] + left) & 0xFF
+            elif filt == 2:
+                row[i] = (row[i] + up) & 0xFF
+            elif filt == 3:
+                row[i] = (row[i] + (left + up) // 2) & 0xFF
+            elif filt == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                row[i] = (row[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
+        previous = row
+        if channels == 3:
+            out += row
+        else:
+            del row[3::4]
+            out += row
+    return Screenshot(width, height, bytes(out))
+
+
+# Keys as the protocol's Input.dispatchKeyEvent wants them: key, code, Windows key code, text.
+KEYS = {
+    "Escape": ("Escape", "Escape", 27, ""),
+    "Enter": ("Enter", "Enter", 13, "\r"),
+    "Tab": ("Tab", "Tab", 9, ""),
+    "Space": (" ", "Space", 32, " "),
+}
+
+
+class Browser:
+    """One headless Chromium with one page, at a given device-pixel ratio."""
+
+    def __init__(self, scale: int = 1, width: int = 800, height: int = 600):
+        self.scale, self.width, self.height = scale, width, height
+        self.events: List[Dict[str, Any]] = []
+        self._next_id = 0
+        self.profile = Path(tempfile.mkdtemp(prefix="quorvel-chromium-"))
+        self.process: Optional[subprocess.Popen] = None
+        self.ws = None
+
+    def __enter__(self) -> "Browser":
+        self.start()
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self.close()
+
+    def start(self) -> None:
+        chromium = os.environ.get("QUORVEL_CHROMIUM") or shutil.which("chromium") or "chromium"
+        args = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--no-default-browser-check", "--disable-extensions", "--mute-audio",
+                f"--user-data-dir={self.profile}", "--remote-debugging-port=0",
+                f"--window-size={self.width},{self.height}", "about:blank"]
+        if os.geteuid() == 0:
+            args.insert(1, "--no-sandbox")  # Chromium refuses to start as root inside its sandbox
+        log = open(self.profile / "chromium.log", "wb")
+        self.process = subprocess.Popen(args, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        log.close()
+        atexit.register(self.close)
+        port_file = self.profile / "DevToolsActivePort"
+        deadline = time.monotonic() + 30
+        while not (port_file.exists() and port_file.read_text().count("\n") >= 1):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                raise HarnessError("Chromium did not start: " + (self.profile / "chromium.log").read_text(errors="replace")[-2000:])
+            time.sleep(0.05)
+        port = int(port_file.read_text().split("\n")[0])
+        targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=10))
+        page = next(t for t in targets if t["type"] == "page")
+        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=30, suppress_origin=True)
+        self.call("Page.enable")
+        self.call("Runtime.enable")
+        self.call("Emulation.setDeviceMetricsOverride", width=self.width, height=self.height,
+                  deviceScaleFactor=self.scale, mobile=False)
+
+    def close(self) -> None:
+        if self.ws:
+            try:
+                self.ws.close()
+            except Exception:
+                pass
+        if self.process and self.process.poll() is None:
+            try:
+                os.killpg(self.process.pid, signal.SIGTERM)
+                self.process.wait(10)
+            except (ProcessLookupError, subprocess.TimeoutExpired):
+                try:
+                    os.killpg(self.process.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                self.process.wait(10)
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    # ---- The protocol
+    def call(self, method: str, **params) -> Dict[str, Any]:
+        self._next_id += 1
+        wanted = self._next_id
+        self.ws.send(json.dumps({"id": wanted, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.ws.recv())
+            if message.get("id") == wanted:
+                if "error" in message:
+                    raise HarnessError(f"{method}: {message['error']}")
+                return message.get("result", {})
+            if "method" in message:
+                self.events.append(message)
+
+    def evaluate(self, expression: str, awaitPromise: bool = False) -> Any:
+        r = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=awaitPromise)
+        if "exceptionDetails" in r:
+            raise HarnessError(f"{expression}: {r['exceptionDetails'].get('exception', {}).get('description')}")
+        return r["result"].get("value")
+
+    def wait_for(self, expression: str, timeout: float = 10, what: str = "") -> Any:
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out after {timeout} s waiting for {what or expression}")
+            time.sleep(0.02)
+
+    # ---- The page
+    def open(self, url: str) -> None:
+        self.events.clear()
+        self.call("Page.navigate", url=url)
+        self.wait_for("document.readyState === 'complete'", 30, "the page to load")
+
+    def client_rect(self) -> Tuple[float, float, float, float]:
+        """The form's client area in CSS pixels of the viewport: x, y, width, height."""
+        r = self.wait_for("(() => { const c = document.querySelector('.quorvel-form:not([hidden]) .quorvel-client');"
+                          " if (!c) return null; const r = c.getBoundingClientRect();"
+                          " return [r.x, r.y, r.width, r.height]; })()", 30, "the form to show")
+        return tuple(r)
+
+    def screenshot(self, rect: Tuple[float, float, float, float]) -> Screenshot:
+        """The viewport's pixels inside rect (CSS pixels), at device resolution."""
+        x, y, w, h = rect
+        r = self.call("Page.captureScreenshot", format="png",
+                      clip={"x": x, "y": y, "width": w, "height": h, "scale": 1})
+        return decode_png(b64decode(r["data"]))
+
+    def click(self, x: float, y: float) -> None:
+        """A left click at (x, y), CSS pixels in the form's client area."""
+        cx, cy, _, _ = self.client_rect()
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, x=cx + x, y=cy + y, button="left", clickCount=1)
+
+    def key(self, name: str, shift: bool = False) -> None:
+        key, code, vk, text = KEYS[name] if name in KEYS else (name, "Key" + name.upper(), ord(name.upper()), name)
+        common = dict(key=key, code=code, windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk, modifiers=8 if shift else 0)
+        self.call("Input.dispatchKeyEvent", type="keyDown" if text else "rawKeyDown", text=text, **common)
+        self.call("Input.dispatchKeyEvent", type="keyUp", **common)
+
+    def paints(self) -> int:
+        return self.evaluate("Module.quorvelPage ? Module.quorvelPage.paintCount : 0")

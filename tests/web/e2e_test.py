@@ -1,0 +1,312 @@
+"""The web page end to end: the built index.html, quorvel.js and quorvel.wasm in headless Chromium.
+
+Each test serves the build folder on its own port and starts its own browser (browser.py). What
+the canvas shows on screen is read back with framematch, which names the frame and its switch
+setting, so the check boxes' states are checked through the motion they select, as well as
+through the boxes the page shows.
+
+    python3 tests/web/e2e_test.py [-v] [Page.test_laid_out_with_real_controls ...]
+
+QUORVEL_WEB_DIR names the build folder (default build/web); QUORVEL_TOOLS_DIR says where
+framematch is; QUORVEL_CHROMIUM names the browser (CTest sets all three).
+"""
+
+import os
+import signal
+import sys
+import time
+import unittest
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "x11"))
+sys.path.insert(0, str(HERE))
+from browser import Browser, FileServer  # noqa: E402
+from harness import REPO, FrameMatch, framematch  # noqa: E402
+
+WEB_DIR = Path(os.environ.get("QUORVEL_WEB_DIR", REPO / "build" / "web"))
+os.environ.setdefault("QUORVEL_TOOLS_DIR", str(WEB_DIR / "host-tools" / "tools"))
+
+# Places in the client area, in CSS pixels, from the window's layout (app/resources/Form1.layout):
+# the middle of START, a point on each box's indicator, and the image area.
+START = (262 + 75 // 2, 8 + 25 // 2)
+ZOOMER = (271 + 6, 64 + 8)
+STRETCH = (271 + 6, 104 + 8)
+IMAGE = (0, 0, 256, 256)
+CLIENT = (343, 259)
+LAYOUT = {"START": (262, 8, 75, 25), "Zoomer": (271, 64, 64, 17), "Stretch": (271, 104, 64, 17)}
+
+FOCUSED = "document.activeElement.textContent || document.activeElement.parentElement.textContent"
+CHECKED = "[...document.querySelectorAll('.quorvel-check input')].map(b => b.checked)"
+
+
+def settings(match: FrameMatch) -> set:
+    """Every switch setting the picture on screen can be a frame of."""
+    return {match.setting, *(s for _, s in match.also)} if match.ok else set()
+
+
+class PageTest(unittest.TestCase):
+    scale = 1
+
+    def setUp(self):
+        self.server = FileServer(WEB_DIR)
+        self.addCleanup(self.server.close)
+        self.browser = Browser(scale=self.scale)
+        self.addCleanup(self.browser.close)
+        self.browser.start()
+        self.browser.open(self.server.url)
+        self.client = self.browser.client_rect()
+
+    def frame(self) -> FrameMatch:
+        x, y = self.client[0] + IMAGE[0], self.client[1] + IMAGE[1]
+        shot = self.browser.screenshot((x, y, IMAGE[2], IMAGE[3]))
+        self.assertEqual((shot.width, shot.height), (256 * self.scale, 256 * self.scale))
+        return framematch(shot, (0, 0), 2 * self.scale)
+
+    def wait_frame(self, accept, timeout=5.0, what="a frame") -> FrameMatch:
+        deadline = time.monotonic() + timeout
+        while True:
+            m = self.frame()
+            if accept(m):
+                return m
+            if time.monotonic() > deadline:
+                self.fail(f"timed out waiting for {what}; last: {m.line}")
+            time.sleep(0.02)
+
+    def wait_setting(self, setting: str) -> FrameMatch:
+        """Waits for a frame only `setting` draws, then checks that the next frames are of it too."""
+        first = self.wait_frame(lambda m: settings(m) == {setting}, what=f"a {setting} frame")
+        seen = {first.counter}
+        for _ in range(4):
+            time.sleep(0.06)
+            m = self.frame()
+            self.assertIn(setting, settings(m), f"expected {setting} frames, got: {m.line}")
+            seen.add(m.counter)
+        self.assertGreater(len(seen), 1, f"the {setting} picture did not change")
+        return first
+
+    def assert_still(self, shown=True) -> FrameMatch:
+        """The animation has stopped: a frame shows (unless none was ever shown), and nothing is
+        painted for 300 ms."""
+        time.sleep(0.15)
+        m = self.frame()
+        self.assertEqual(m.ok, shown, m.line)
+        painted = self.browser.paints()
+        time.sleep(0.3)
+        self.assertEqual(self.browser.paints(), painted, "the page still paints frames")
+        self.assertEqual(self.frame().line, m.line)
+        return m
+
+    def assert_focus(self, name: str):
+        """The focus reaches the named control (focus moves from the message queue, soon after)."""
+        self.browser.wait_for(f"({FOCUSED}) === {name!r}", 2, f"the focus on {name}")
+
+    def click(self, point):
+        self.browser.click(*point)
+
+    def running(self) -> bool:
+        painted = self.browser.paints()
+        time.sleep(0.2)
+        return self.browser.paints() > painted
+
+
+class Page(PageTest):
+    def test_laid_out_with_real_controls(self):
+        b = self.browser
+        self.assertEqual(b.evaluate("document.title"), "Quorvel")
+        self.assertEqual(b.evaluate("document.querySelector('.quorvel-caption').textContent"), "Quorvel")
+        self.assertEqual(tuple(self.client[2:]), CLIENT)
+        # Each control a real one, at its layout place.
+        rects = b.evaluate("""(() => { const c = document.querySelector('.quorvel-client').getBoundingClientRect();
+            const r = e => { const b = e.getBoundingClientRect(); return [b.x - c.x, b.y - c.y, b.width, b.height]; };
+            const out = {START: r(document.querySelector('button.quorvel-button'))};
+            for (const l of document.querySelectorAll('label.quorvel-check'))
+              if (l.querySelector('input[type=checkbox]')) out[l.textContent] = r(l);
+            return out; })()""")
+        self.assertEqual({k: tuple(v) for k, v in rects.items()}, LAYOUT)
+        self.assert_focus("START")
+        # What assistive technology is told: a button and two unchecked boxes, by their captions.
+        nodes = b.call("Accessibility.getFullAXTree")["nodes"]
+        named = {}
+        for n in nodes:
+            role, name = n.get("role", {}).get("value"), n.get("name", {}).get("value")
+            if role in ("button", "checkbox") and name:
+                props = {p["name"]: p["value"].get("value") for p in n.get("properties", [])}
+                named[name] = (role, props.get("checked"), props.get("focused", False))
+        self.assertEqual(named, {"START": ("button", None, True), "Zoomer": ("checkbox", "false", False),
+                                 "Stretch": ("checkbox", "false", False)})
+        # Before START the image area is empty, in the form's background colour, the system's
+        # button face.
+        x, y = self.client[:2]
+        shot = b.screenshot((x, y, 256, 256))
+        face = b.evaluate("getComputedStyle(document.querySelector('.quorvel-client')).backgroundColor")
+        expected = b.evaluate("(() => { const e = document.createElement('div'); e.style.background = 'ButtonFace';"
+                              " document.body.append(e); const c = getComputedStyle(e).backgroundColor; e.remove();"
+                              " return c; })()")
+        self.assertEqual(face, expected)
+        self.assertEqual(len({shot.pixels[i:i + 3] for i in range(0, len(shot.pixels), 3)}), 1)
+        self.assertFalse(self.frame().ok)
+        # Nothing but the three files, all from the page's own server.
+        loaded = b.evaluate("[location.href, ...performance.getEntriesByType('resource').map(e => e.name)]")
+        self.assertEqual(sorted(u.replace(self.server.url, "") for u in loaded), ["", "quorvel.js", "quorvel.wasm"])
+
+
+class Frames(PageTest):
+    def test_start_shows_exact_spin_frames_that_change(self):
+        self.click(START)
+        self.wait_setting("spin")
+
+
+class FramesAtRatio2(Frames):
+    scale = 2
+
+
+class Keys(PageTest):
+    def test_escape_stops_whatever_has_the_focus(self):
+        b = self.browser
+        places = [
+            ("START", lambda: None),
+            ("Zoomer", lambda: b.key("Tab")),
+            ("the form's background", lambda: self.click((300, 200))),
+            ("the heading bar, after a click beside the form", lambda: (b.click(500, 100), b.click(100, -10))),
+        ]
+        for focus, put_focus in places:
+            with self.subTest(focus):
+                self.click(START) if focus != "Zoomer" else b.key("Space")
+                self.wait_setting("spin")
+                put_focus()
+                if focus in ("START", "Zoomer"):
+                    self.assert_focus(focus)
+                b.key("Escape")
+                self.assert_still()
+                if focus == "Zoomer":
+                    b.key("Tab", shift=True)
+        # Esc while idle changes nothing; START runs again.
+        b.key("Escape")
+        self.assert_still()
+        self.click(START)
+        self.wait_setting("spin")
+
+    def test_tab_space_and_other_keys(self):
+        b = self.browser
+        # Tab walks START, Zoomer, Stretch and round; Shift+Tab walks back.
+        self.assert_focus("START")
+        for backwards, then in ((False, "Zoomer"), (False, "Stretch"), (False, "START"), (True, "Stretch")):
+            b.key("Tab", shift=backwards)
+            self.assert_focus(then)
+        # Space presses the focused control: Stretch checks, START starts.
+        b.key("Space")
+        b.key("Tab")
+        b.key("Space")
+        self.wait_setting("stretch")
+        self.assertEqual(b.evaluate(CHECKED), [False, True])
+        # Other keys, Enter included, do not stop the run; Esc does.
+        for key in ("a", "Enter", "q"):
+            b.key(key)
+        self.assertTrue(self.running())
+        b.key("Escape")
+        self.assert_still()
+
+
+class Boxes(PageTest):
+    def test_boxes_switch_the_motion(self):
+        self.click(START)
+        self.wait_setting("spin")
+        # Each click, then the motion the two boxes select and the boxes' states. Checking one box
+        # while the other is checked leaves both unchecked.
+        steps = [
+            (ZOOMER, "zoomer", [True, False]),
+            (ZOOMER, "spin", [False, False]),
+            (STRETCH, "stretch", [False, True]),
+            (ZOOMER, "spin", [False, False]),  # Zoomer while Stretch is on: both off
+            (ZOOMER, "zoomer", [True, False]),
+            (STRETCH, "spin", [False, False]),  # Stretch while Zoomer is on: both off
+            (STRETCH, "stretch", [False, True]),
+        ]
+        for i, (point, setting, checked) in enumerate(steps):
+            with self.subTest(step=i, setting=setting):
+                self.click(point)
+                self.wait_setting(setting)
+                self.assertEqual(self.browser.evaluate(CHECKED), checked)
+        self.browser.key("Escape")
+        self.assert_still()
+
+
+class Nesting(PageTest):
+    def test_start_twice_then_one_escape_ends_both(self):
+        self.click(START)
+        self.wait_setting("spin")
+        self.click(START)
+        # The inner run starts again from the first frame.
+        self.wait_frame(lambda m: m.ok and m.counter < 8, what="the inner run's first frames")
+        self.browser.key("Escape")
+        self.assert_still()
+        self.click(START)
+        self.wait_setting("spin")
+
+    def test_deep_nesting_unwinds_on_one_escape(self):
+        """Runs nested deep all end on one Esc; what each level costs of the two stacks fits."""
+        b = self.browser
+        measured = []
+        for depth, clicks in ((10, 10), (60, 50)):
+            # Clicks queued at once: each is taken by the run the one before it started.
+            b.evaluate(f"for (let i = 0; i < {clicks}; ++i) document.querySelector('.quorvel-button').click()")
+            time.sleep(0.5 + depth * 0.03)
+            measured.append((b.evaluate("Module.quorvelPage.deepestSave"), b.evaluate("Module.quorvelPage.deepestStack")))
+        (save10, stack10), (save60, stack60) = measured
+        save, stack = (save60 - save10) / 50, (stack60 - stack10) / 50
+        print(f"\nper nested run: {save:.0f} bytes of Asyncify's save area, {stack:.0f} bytes of C++ stack; "
+              f"60 deep: {save60} and {stack60} bytes", file=sys.stderr)
+        self.assertGreater(save, 0)
+        # The deepest nesting the program allows fits both with room to spare.
+        limit = int(os.environ.get("QUORVEL_NESTING_LIMIT", "1000"))
+        for what, per_level, at60, size in (("save area", save, save60, "QUORVEL_WEB_ASYNCIFY_STACK"),
+                                            ("C++ stack", stack, stack60, "QUORVEL_WEB_STACK")):
+            if size in os.environ:
+                self.assertLess(at60 + per_level * (limit - 60), int(os.environ[size]) / 2, what)
+        b.key("Escape")
+        self.assert_still()
+        self.click(START)
+        self.wait_setting("spin")
+
+
+class Failure(PageTest):
+    def test_error_dialog_then_start_works(self):
+        b = self.browser
+        # (bitmap operation that fails, counted from START; runs already going when it starts)
+        cases = [(1, 0), (3, 0), (9, 0), (1, 2), (9, 2)]
+        shown_before = False
+        for nth, outer in cases:
+            with self.subTest(nth=nth, outer=outer):
+                for _ in range(outer):
+                    self.click(START)
+                    self.wait_frame(lambda m: m.ok and m.counter >= 2, what="frames of an outer run")
+                # Armed and clicked in one go: the next thing the program does is take the click.
+                b.evaluate(f"Module._quorvel_fail_bitmap({nth}); document.querySelector('.quorvel-button').click()")
+                b.wait_for("!!document.querySelector('dialog.quorvel-error[open]')", 5, "the error dialog")
+                self.assertEqual(b.evaluate("document.querySelector('dialog h2').textContent"), "Quorvel")
+                self.assertEqual(b.evaluate("document.querySelector('dialog p').textContent"), "Out of system resources")
+                # Modal: the form hears nothing while it is open. Enter dismisses it.
+                painted = b.paints()
+                self.click(START)
+                time.sleep(0.2)
+                if not outer:
+                    self.assertEqual(b.paints(), painted)
+                b.key("Enter")
+                b.wait_for("!document.querySelector('dialog.quorvel-error')", 5, "the dialog to close")
+                if outer:
+                    # The outer runs go on after the failed one, until Esc.
+                    self.assertTrue(self.running())
+                    b.key("Escape")
+                self.assert_still(shown=bool(outer or nth > 5 or shown_before))
+                shown_before = True
+                self.click(START)
+                self.wait_setting("spin")
+                b.key("Escape")
+                self.assert_still()
+
+
+if __name__ == "__main__":
+    # A test stopped from outside (CTest's timeout) still ends its browser, on the way out.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    unittest.main()
