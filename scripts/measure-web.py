@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""The web page's cost, measured in headless Chromium: download, start-up, pacing and CPU.
+
+Serves build/web on 127.0.0.1 and opens it in a fresh headless Chromium (tests/web/browser.py):
+  download   bytes of every response the page loads (index.html, quorvel.js, quorvel.wasm), and
+             what gzip makes of them, as a static host that compresses would send
+  start-up   navigation to the form shown with the focus on START, and navigation to the first
+             frame on the canvas when START is pressed the moment the form shows (both on the
+             page's own clock, performance.now(), which starts at navigation)
+  pacing     median and 99th percentile of the period between frames reaching the canvas, as the
+             page records them, over the seconds of animation asked for
+  CPU        utime + stime of every Chromium process over those seconds, as a share of one core
+  scripts/measure-web.py [--build build/web] [--seconds 10] [--runs 3]
+Needs the web preset built (cmake --preset web && cmake --build --preset web). Wall-clock figures:
+run it on a quiet machine.
+"""
+
+import argparse
+import gzip
+import os
+import statistics
+import sys
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(REPO / "tests" / "x11"))
+sys.path.insert(0, str(REPO / "tests" / "web"))
+from browser import Browser, FileServer  # noqa: E402
+
+TICKS = os.sysconf("SC_CLK_TCK")
+
+# Presses START the moment the form shows, before the page's first idle wait.
+PRESS_AT_ONCE = """new MutationObserver((_, observer) => {
+  const form = document.querySelector('.quorvel-form:not([hidden])');
+  if (!form) return;
+  observer.disconnect();
+  window.quorvelShownAt = performance.now();
+  form.querySelector('.quorvel-button').click();
+}).observe(document, {subtree: true, childList: true, attributes: true});"""
+
+
+def session_cpu(session: int) -> float:
+    """CPU seconds of every process in the session (the browser and all its children)."""
+    total = 0.0
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+        except OSError:
+            continue
+        fields = stat[stat.rindex(")") + 2:].split()
+        if int(fields[3]) == session:
+            total += (int(fields[11]) + int(fields[12])) / TICKS
+    return total
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))]
+
+
+def measure(build: Path, seconds: int) -> dict:
+    server = FileServer(build)
+    try:
+        with Browser(scale=1) as b:
+            b.call("Page.addScriptToEvaluateOnNewDocument", source=PRESS_AT_ONCE)
+            b.call("Network.enable")
+            b.open(server.url)
+            b.wait_for("Module.quorvelPage && Module.quorvelPage.paintCount > 0", 30, "the first frame")
+            shown = b.evaluate("window.quorvelShownAt")
+            first = b.evaluate("Module.quorvelPage.paints[0]")
+            sizes = {}
+            for e in b.events:
+                if e["method"] == "Network.loadingFinished":
+                    sizes[e["params"]["requestId"]] = e["params"]["encodedDataLength"]
+            time.sleep(1)
+            before, start = session_cpu(b.process.pid), time.monotonic()
+            count = b.evaluate("Module.quorvelPage.paintCount")
+            time.sleep(seconds)
+            cpu = (session_cpu(b.process.pid) - before) / (time.monotonic() - start)
+            periods = b.evaluate(f"(() => {{ const p = Module.quorvelPage.paints.slice(-(Module.quorvelPage.paintCount - {count}));"
+                                 " return p.slice(1).map((t, i) => t - p[i]); })()")
+    finally:
+        server.close()
+    return {"shown": shown, "first": first, "wire": sum(sizes.values()), "periods": periods, "cpu": cpu}
+
+
+def main() -> int:
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--build", default=str(REPO / "build" / "web"))
+    ap.add_argument("--seconds", type=int, default=10)
+    ap.add_argument("--runs", type=int, default=3, help="page loads; start-up figures are their medians")
+    args = ap.parse_args()
+    build = Path(args.build)
+    files = [build / name for name in ("index.html", "quorvel.js", "quorvel.wasm")]
+    if not all(f.exists() for f in files):
+        print(f"{build} has no page: cmake --preset web && cmake --build --preset web", file=sys.stderr)
+        return 2
+    raw = sum(f.stat().st_size for f in files)
+    packed = sum(len(gzip.compress(f.read_bytes(), 9)) for f in files)
+    runs = [measure(build, args.seconds) for _ in range(args.runs)]
+    periods = [p for r in runs for p in r["periods"]]
+    print(f"download: {raw} bytes in 3 files ({', '.join(f'{f.name} {f.stat().st_size}' for f in files)}); "
+          f"{packed} bytes gzipped; on the wire here {runs[0]['wire']} bytes")
+    print(f"navigation to the form shown: {statistics.median(r['shown'] for r in runs):.0f} ms; "
+          f"to the first frame with START pressed then: {statistics.median(r['first'] for r in runs):.0f} ms "
+          f"(medians of {len(runs)} loads)")
+    print(f"frame period over {len(periods)} frames: median {statistics.median(periods):.2f} ms, "
+          f"p99 {percentile(periods, 99):.2f} ms")
+    print(f"CPU while animating: {100 * statistics.median(r['cpu'] for r in runs):.1f} % of one core "
+          f"(all Chromium processes)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
