@@ -228,7 +228,14 @@ class Boxes(PageTest):
                 self.click(point)
                 self.wait_setting(setting)
                 self.assertEqual(self.browser.evaluate(CHECKED), checked)
-        self.browser.key("Escape")
+        # The box's own toggle does not change it: right after the click has been dispatched
+        # Stretch still shows checked, until the layer, from the queue, unchecks it.
+        b = self.browser
+        self.assertTrue(b.evaluate("(() => { const box = document.querySelectorAll('.quorvel-check input')[1];"
+                                   " box.click(); return box.checked; })()"))
+        b.wait_for(f"JSON.stringify({CHECKED}) === '[false,false]'", 2, "the layer to uncheck Stretch")
+        self.wait_setting("spin")
+        b.key("Escape")
         self.assert_still()
 
 
