@@ -22,19 +22,17 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "x11"))
 sys.path.insert(0, str(HERE))
 from browser import Browser, FileServer  # noqa: E402
+import form_layout  # noqa: E402
+from form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER  # noqa: E402
 from harness import REPO, FrameMatch, framematch  # noqa: E402
 
 WEB_DIR = Path(os.environ.get("QUORVEL_WEB_DIR", REPO / "build" / "web"))
 os.environ.setdefault("QUORVEL_TOOLS_DIR", str(WEB_DIR / "host-tools" / "tools"))
 
-# Places in the client area, in CSS pixels, from the window's layout (app/resources/Form1.layout):
-# the middle of START, a point on each box's indicator, and the image area.
-START = (262 + 75 // 2, 8 + 25 // 2)
-ZOOMER = (271 + 6, 64 + 8)
-STRETCH = (271 + 6, 104 + 8)
-IMAGE = (0, 0, 256, 256)
-CLIENT = (343, 259)
-LAYOUT = {"START": (262, 8, 75, 25), "Zoomer": (271, 64, 64, 17), "Stretch": (271, 104, 64, 17)}
+# Places in the client area, in CSS pixels, from the window's layout (tests/x11/form_layout.py):
+# the middle of START, a point on each box's mark, the image area, and each control's bounds.
+LAYOUT = {caption: form_layout.read().control(name)
+          for caption, name in (("START", "Button1"), ("Zoomer", "Zoom1"), ("Stretch", "Stretch1"))}
 
 FOCUSED = "document.activeElement.textContent || document.activeElement.parentElement.textContent"
 CHECKED = "[...document.querySelectorAll('.quorvel-check input')].map(b => b.checked)"
@@ -58,9 +56,9 @@ class PageTest(unittest.TestCase):
         self.client = self.browser.client_rect()
 
     def frame(self) -> FrameMatch:
-        x, y = self.client[0] + IMAGE[0], self.client[1] + IMAGE[1]
-        shot = self.browser.screenshot((x, y, IMAGE[2], IMAGE[3]))
-        self.assertEqual((shot.width, shot.height), (256 * self.scale, 256 * self.scale))
+        x, y = self.client[0] + IMAGE.left, self.client[1] + IMAGE.top
+        shot = self.browser.screenshot((x, y, IMAGE.width, IMAGE.height))
+        self.assertEqual((shot.width, shot.height), (IMAGE.width * self.scale, IMAGE.height * self.scale))
         return framematch(shot, (0, 0), 2 * self.scale)
 
     def wait_frame(self, accept, timeout=5.0, what="a frame") -> FrameMatch:
@@ -123,7 +121,8 @@ class Page(PageTest):
             for (const l of document.querySelectorAll('label.quorvel-check'))
               if (l.querySelector('input[type=checkbox]')) out[l.textContent] = r(l);
             return out; })()""")
-        self.assertEqual({k: tuple(v) for k, v in rects.items()}, LAYOUT)
+        self.assertEqual({k: tuple(v) for k, v in rects.items()},
+                         {k: (r.left, r.top, r.width, r.height) for k, r in LAYOUT.items()})
         self.assert_focus("START")
         # What assistive technology is told: a button and two unchecked boxes, by their captions.
         nodes = b.call("Accessibility.getFullAXTree")["nodes"]
@@ -138,7 +137,7 @@ class Page(PageTest):
         # Before START the image area is empty, in the form's background colour, the system's
         # button face.
         x, y = self.client[:2]
-        shot = b.screenshot((x, y, 256, 256))
+        shot = b.screenshot((x + IMAGE.left, y + IMAGE.top, IMAGE.width, IMAGE.height))
         face = b.evaluate("getComputedStyle(document.querySelector('.quorvel-client')).backgroundColor")
         expected = b.evaluate("(() => { const e = document.createElement('div'); e.style.background = 'ButtonFace';"
                               " document.body.append(e); const c = getComputedStyle(e).backgroundColor; e.remove();"
