@@ -11,14 +11,19 @@ run_packages=(cmake g++ make)
 # The build draws the program icon with a script of its own (tools/make_icon.py).
 run_packages+=(python3)
 # The linux preset: Qt 6 Widgets to build against (it brings the OpenGL and Vulkan headers its CMake
-# files ask for), its X11 platform plugin to run on, and a face to stand in for Tahoma.
-run_packages+=(qt6-base-dev qt6-qpa-plugins fonts-dejavu-core)
+# files ask for), the xcb headers for the one X11 property the form writes itself, Qt's X11 and
+# Wayland platform plugins to run on, and a face to stand in for Tahoma.
+run_packages+=(qt6-base-dev libxcb1-dev qt6-qpa-plugins qt6-wayland fonts-dejavu-core)
 test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev)
 # End-to-end tests on a private X server (tests/x11/harness.py and its helpers in tools/).
 test_packages+=(python3 xvfb xdotool x11-utils imagemagick libx11-dev)
+# Maximising under real window managers (xfwm4 reaches its settings over a session bus), and the
+# program on Wayland under weston's headless compositor.
+test_packages+=(xfwm4 dbus-daemon icewm openbox weston)
 # The windows preset: the mingw-w64 i686 cross compiler, GoogleTest's sources to build with it, and
-# Wine with its 32-bit part (an i386 package) to run the tests.
-test_packages+=(googletest g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
+# Wine with its 32-bit part (an i386 package) to run the tests, and Wine's own fonts (its Tahoma,
+# and the symbols of the caption buttons it draws).
+test_packages+=(googletest g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 fonts-wine)
 # bench/rotozoom_bench: SDL2_gfx as the peer library, found through pkg-config.
 test_packages+=(pkg-config libsdl2-gfx-dev)
 # The sanitize preset and the layout fuzzer (clang 14, its sanitizer and libFuzzer runtimes), the

@@ -1,6 +1,9 @@
 // The form: a top-level QWidget whose children are the controls' widgets.
-//  [x] caption, client size, border style (bsSingle and bsDialog: fixed size, the frame cannot be
-//      dragged bigger or smaller), position (the window manager places it unless centred)
+//  [x] caption, client size, border style (bsDialog: fixed size; bsSingle: on X11 the frame cannot
+//      be dragged to another size but can be maximised where the window manager allows that, the
+//      controls keeping their places; on Wayland fixed size, since Qt's own decorations let the
+//      user drag any other window to another size), position (the window manager places it
+//      unless centred)
 //  [x] colour and font; a Qt widget is always painted through a back buffer, so double buffering
 //      needs nothing more
 //  [x] keys: every character goes to the layer before the focused control sees it, so Esc works
@@ -10,14 +13,20 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QScreen>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "qt_backend.h"
+
+// The X11 connection Qt's platform plugin uses, for the one property Qt cannot be asked for.
+#include <xcb/xcb.h>
 
 namespace qtbackend {
 namespace {
@@ -47,6 +56,34 @@ bool TypedCharacter(const QKeyEvent& key, char& typed) {
   const char16_t c = text.at(0).unicode();
   if (c == 0 || c >= 128) return false;
   typed = static_cast<char>(c);
+  return true;
+}
+
+// A window manager learns from the Motif hints which functions a window offers. Qt always offers
+// resizing there, and a fixed minimum and maximum size is its only way to refuse it, which also
+// refuses maximising. These hints offer moving, minimising, maximising and closing, and no
+// resizing; the size hints then give only the minimum. Returns false where that cannot be said
+// (not on X11), so the caller fixes the size instead.
+bool OfferMaximizeButNotResize(QWidget& window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection()) return false;
+  xcb_connection_t* connection = x11->connection();
+  static constexpr char kName[] = "_MOTIF_WM_HINTS";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
+  if (!atom) return false;
+  // flags (functions, decorations), functions, decorations, input mode, status
+  enum : std::uint32_t { kFunctions = 1, kDecorations = 2 };
+  enum : std::uint32_t { kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32 };
+  enum : std::uint32_t { kBorder = 2, kTitle = 8, kMenu = 16, kMinimizeButton = 32 };
+  enum : std::uint32_t { kMaximizeButton = 64 };
+  const std::uint32_t hints[5] = {kFunctions | kDecorations, kMove | kMinimize | kMaximize | kClose,
+                                  kBorder | kTitle | kMenu | kMinimizeButton | kMaximizeButton, 0,
+                                  0};
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
+                      atom->atom, atom->atom, 32, 5, hints);
+  std::free(atom);
+  xcb_flush(connection);
   return true;
 }
 
@@ -120,6 +157,7 @@ class Form : public native::FormPeer {
   void SetMainForm(bool) override {}
 
   void Show() override {
+    ApplyBorder(true);
     if (position_ == TPosition::poScreenCenter)
       if (const QScreen* screen = window_->screen()) {
         QRect frame = window_->frameGeometry();
@@ -149,8 +187,10 @@ class Form : public native::FormPeer {
   }
 
   // The window's flags and size go together: a fixed frame is one whose minimum and maximum size
-  // are its size, which is how a window manager learns that it must not be resized.
-  void ApplyBorder() {
+  // are its size, which is how a window manager learns that it must not be resized. A single
+  // frame is fixed that way only where nothing else can say it; before the window is shown (when
+  // it has no native window yet) it is fixed for now.
+  void ApplyBorder(bool showing = false) {
     Qt::WindowFlags flags = Qt::Window;
     switch (style_) {
       case TFormBorderStyle::bsNone:
@@ -161,14 +201,21 @@ class Form : public native::FormPeer {
                  Qt::WindowCloseButtonHint;
         break;
       case TFormBorderStyle::bsSingle:
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+        break;
       case TFormBorderStyle::bsSizeable:
         break;
     }
     if (window_->windowFlags() != flags) window_->setWindowFlags(flags);
-    if (style_ == TFormBorderStyle::bsSizeable) {
-      window_->setMinimumSize(0, 0);
+    // Qt writes its own Motif hints whenever it makes the native window or changes its flags.
+    const bool native = showing || window_->testAttribute(Qt::WA_WState_Created);
+    if (style_ == TFormBorderStyle::bsSizeable ||
+        (style_ == TFormBorderStyle::bsSingle && native && OfferMaximizeButNotResize(*window_))) {
+      window_->setMinimumSize(style_ == TFormBorderStyle::bsSizeable ? QSize(0, 0)
+                                                                     : QSize(width_, height_));
       window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-      window_->resize(width_, height_);
+      if (!window_->isMaximized() && !window_->isFullScreen()) window_->resize(width_, height_);
     } else {
       window_->setFixedSize(width_, height_);
     }

@@ -96,9 +96,10 @@ class Startup(QuorvelTest):
         g = app.geometry()
         self.assertEqual((g.width, g.height), CLIENT)
         hints = self.session.run(["xprop", "-id", str(app.window), "WM_NORMAL_HINTS"]).stdout
-        # Minimum and maximum both the client size: a window manager offers no resizing.
+        # A minimum and no maximum, so that it can be maximised; the Motif hints refuse resizing
+        # (WindowManager below sees what window managers make of that).
         self.assertRegex(hints, rf"minimum size: {CLIENT[0]} by {CLIENT[1]}")
-        self.assertRegex(hints, rf"maximum size: {CLIENT[0]} by {CLIENT[1]}")
+        self.assertNotRegex(hints, r"maximum size")
         name = self.session.run(["xprop", "-id", str(app.window), "WM_NAME", "_NET_WM_ICON"]).stdout
         self.assertRegex(name, r'WM_NAME\(\w+\) = "Quorvel"')
         # The program's icon, offered in the sizes task bars and title bars pick from.
@@ -240,6 +241,79 @@ class Keyboard(QuorvelTest):
         app.key("shift+Tab", "space")      # START again
         self.wait_change(app, stopped)
         self.wait_setting(app, "zoomer")
+
+
+class WindowManager(QuorvelTest):
+    """Under real window managers: maximise where the window manager allows a window that may not
+    be resized to be maximised; never resizing."""
+
+    def test_xfwm4_maximizes(self):
+        self.check("xfwm4", maximizes=True)
+
+    def test_icewm_maximizes(self):
+        self.check("icewm", maximizes=True)
+
+    def test_openbox_refuses_to_maximize(self):
+        # openbox maximises only windows it may resize.
+        self.check("openbox", maximizes=False)
+
+    def check(self, wm, maximizes):
+        self.session.start_window_manager(wm)
+        app = self.launch()
+        deadline = time.monotonic() + 10
+        while not (actions := app.wm_allowed_actions()):  # set once the window is managed
+            self.assertLess(time.monotonic(), deadline, f"{wm} never managed the window")
+            time.sleep(0.1)
+        self.assertNotIn("RESIZE", actions)
+        self.assertEqual({"MAXIMIZE_HORZ", "MAXIMIZE_VERT"} <= set(actions), maximizes, actions)
+
+        # A still frame, the pointer on the background and off the window manager's panels (a
+        # hovered button looks different, a panel's tooltip would cover the window).
+        self.session.run(["xdotool", "mousemove", "--window", str(app.window), "300", "200"])
+        app.key("space")  # START has the focus
+        self.wait_setting(app, "spin")
+        app.key("Escape")
+        self.assert_still(app)
+        before = app.screenshot()
+        face = before.pixel(300, 200)
+
+        app.request_maximize()
+        if not maximizes:
+            time.sleep(1.5)
+            self.assertEqual((app.geometry().width, app.geometry().height), CLIENT)
+            return
+        g = self.wait_geometry(app, lambda g: g.width > CLIENT[0] and g.height > CLIENT[1])
+        # Every control in its place and at its size, the picture at the top-left: the designed
+        # area looks exactly as before, and everything beyond it is the form's background.
+        def beyond(shot):
+            strips = ((CLIENT[0], 0, g.width - CLIENT[0], g.height), (0, CLIENT[1], CLIENT[0], g.height - CLIENT[1]))
+            return {p for s in strips for a in [shot.crop(*s).pixels] for p in (a[i:i + 3] for i in range(0, len(a), 3))}
+
+        deadline = time.monotonic() + 5
+        while True:
+            shot = app.screenshot()
+            designed_same, rest = shot.crop(0, 0, *CLIENT) == before, beyond(shot)
+            if (designed_same and rest == {bytes(face)}) or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        self.assertTrue(designed_same, f"the designed {CLIENT} area changed when maximised to {g}")
+        self.assertEqual(rest, {bytes(face)}, "something other than the background beyond it")
+        # It runs there as before, and goes back to its size.
+        app.key("space")
+        self.wait_setting(app, "spin")
+        app.request_maximize(False)
+        self.wait_geometry(app, lambda g: (g.width, g.height) == CLIENT)
+        self.wait_setting(app, "spin")
+        app.key("Escape")
+        self.assertEqual(app.screenshot().crop(256, 0, CLIENT[0] - 256, CLIENT[1]),
+                         before.crop(256, 0, CLIENT[0] - 256, CLIENT[1]))
+
+    def wait_geometry(self, app, accept, timeout=5.0):
+        deadline = time.monotonic() + timeout
+        while not accept(g := app.geometry()):
+            self.assertLess(time.monotonic(), deadline, f"the window stayed at {g}")
+            time.sleep(0.1)
+        return g
 
 
 class ScaleFactor(QuorvelTest):

@@ -1,7 +1,8 @@
 """End-to-end test harness: the real program on a private X server, and eyes and hands for it.
 
-Python 3 standard library only. Needs on PATH: Xvfb, xdotool, xwininfo and ImageMagick's
-``import``; and our own ``framematch`` and ``x11close`` from a host build (``tools/``).
+Python 3 standard library only. Needs on PATH: Xvfb, xdotool, xwininfo, xprop and ImageMagick's
+``import`` (and the window manager a test starts); and our own ``framematch``, ``x11close`` and
+``x11maximize`` from a host build (``tools/``).
 
     from form_layout import START
     from harness import Session
@@ -235,6 +236,15 @@ class Program:
         """Asks the window to close the way a window manager's close button does."""
         self.session.run([_tool("x11close"), str(self._window())])
 
+    def request_maximize(self, on: bool = True) -> None:
+        """Asks the window manager to maximise the window (or to restore it), as a task bar does."""
+        self.session.run([_tool("x11maximize"), str(self._window()), "on" if on else "off"])
+
+    def wm_allowed_actions(self) -> List[str]:
+        """What the window manager says the user may do with the window (_NET_WM_ALLOWED_ACTIONS)."""
+        out = self.session.run(["xprop", "-id", str(self._window()), "_NET_WM_ALLOWED_ACTIONS"]).stdout
+        return re.findall(r"_NET_WM_ACTION_(\w+)", out)
+
     # --- process ------------------------------------------------------------------------------
 
     def running(self) -> bool:
@@ -383,6 +393,27 @@ class Session:
         if r.returncode != 0:
             raise HarnessError(f"import failed: {r.stderr.decode(errors='replace').strip()}")
         return Screenshot.from_ppm(r.stdout)
+
+    def start_window_manager(self, name: str, timeout: float = 30) -> Program:
+        """Starts a window manager on this display (xfwm4, icewm or openbox) and waits until it
+        has taken over the screen. It gets a home of its own, so no setting of the user's is read
+        or written."""
+        commands = {
+            # xfwm4 reads its settings through xfconfd, which it reaches over a session bus.
+            "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off"],
+            "icewm": ["icewm"],
+            "openbox": ["openbox"],
+        }
+        home = self.workdir / f"home-{name}"
+        home.mkdir(exist_ok=True)
+        wm = self.launch(commands[name], env={"HOME": str(home), "XDG_CONFIG_HOME": str(home / ".config"),
+                                               "XDG_CACHE_HOME": str(home / ".cache")})
+        deadline = time.monotonic() + timeout
+        while "window id" not in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout:
+            if not wm.running() or time.monotonic() > deadline:
+                raise HarnessError(f"{name} did not take over the screen; log:\n{wm.output()[-2000:]}")
+            time.sleep(0.1)
+        return wm
 
     def add_cleanup(self, fn: Callable[[], None]) -> None:
         """Runs at close, before the programs are killed (e.g. ``wineserver -k`` for a Wine prefix)."""
