@@ -31,8 +31,15 @@ if [ ! -e "$prefix/.quorvel-ready" ]; then
   exec 9>"$prefix.lock"
   flock 9
   if [ ! -e "$prefix/.quorvel-ready" ]; then
+    # Debian's Wine looks for its own fonts (fonts-wine: Tahoma, and Marlett for the symbols of
+    # the caption buttons it draws) under a data directory it spells with "..", which its file
+    # name translation refuses, so it is told where they are.
+    fonts=()
+    [ -d /usr/share/wine/fonts ] &&
+      fonts=(reg add 'HKCU\Software\Wine\Fonts' /v Path /d 'Z:\usr\share\wine\fonts' /f)
     # Mono and Gecko are not wanted; without the override wineboot asks to download them.
     if ! WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init >"$prefix.init.log" 2>&1 ||
+      ! { [ ${#fonts[@]} -eq 0 ] || wine "${fonts[@]}" >>"$prefix.init.log" 2>&1; } ||
       ! wineserver --wait >>"$prefix.init.log" 2>&1; then
       echo "wine-run.sh: initialising $prefix failed, see $prefix.init.log" >&2
       exit 1

@@ -20,8 +20,8 @@ REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "tests" / "x11"))
 sys.path.insert(0, str(REPO / "tools"))
 
-from form_layout import START, STRETCH, ZOOMER  # noqa: E402
-from harness import FrameMatch, Session  # noqa: E402
+from form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER  # noqa: E402
+from harness import FrameMatch, Session, framematch  # noqa: E402
 from icon_file import read_dib, read_ico  # noqa: E402
 from wine_prefix import private_prefix  # noqa: E402
 
@@ -30,6 +30,9 @@ SETTLE = 0.4
 
 
 class WindowsProgramTest(unittest.TestCase):
+    # Whether Wine draws the window's frame itself, as it does with no window manager to leave it to.
+    own_frame = False
+
     def setUp(self):
         for name in ("QUORVEL_EXE", "QUORVEL_WINEPREFIX"):
             if not os.environ.get(name):
@@ -39,6 +42,8 @@ class WindowsProgramTest(unittest.TestCase):
         self.session.__enter__()
         self.addCleanup(self.session.close)
         prefix = private_prefix(self.session, Path(os.environ["QUORVEL_WINEPREFIX"]))
+        if self.own_frame:
+            prefix.run("reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f")
         self.app = prefix.launch(self.session, self.exe)
         self.app.wait_window("Quorvel", timeout=60)
 
@@ -190,13 +195,83 @@ class WindowsProgramTest(unittest.TestCase):
         self.assertEqual(self.app.wait_exit(20), 0)
 
 
+class OwnFrameTest(WindowsProgramTest):
+    """With the frame Wine draws itself, which has working caption buttons."""
+
+    own_frame = True
+
+    def test_maximize_keeps_every_control_in_place(self):
+        client = CLIENT
+        self.app.key("space")
+        self.assertTrue(self.wait_found().ok)
+        self.app.key("Escape")
+        time.sleep(SETTLE)
+        before, origin = self.client(client)
+        face = before.pixel(300, 200)
+        # A double click on the caption maximises, as the maximise button does.
+        self.session.run(["xdotool", "mousemove", "--window", str(self.app.window), "100", "8",
+                          "click", "--repeat", "2", "--delay", "80", "1"])
+        deadline = time.monotonic() + 10
+        while self.app.geometry().width <= client[0] + 10:
+            self.assertLess(time.monotonic(), deadline, "the window was not maximised")
+            time.sleep(0.1)
+        time.sleep(SETTLE)
+        after, at = self.client(client)
+        # The picture at the client's top-left (found there by framematch), the controls' column
+        # exactly as before, and the rest of the screen below and right of the designed area the
+        # form's background.
+        self.assertEqual(after.crop(IMAGE.width, 0, client[0] - IMAGE.width, client[1]),
+                         before.crop(IMAGE.width, 0, client[0] - IMAGE.width, client[1]))
+        shot = self.session.screenshot()
+        for x, y, w, h in ((at[0] + client[0], at[1], shot.width - at[0] - client[0], shot.height - at[1]),
+                           (at[0], at[1] + client[1], client[0], shot.height - at[1] - client[1])):
+            area = shot.crop(x, y, w, h).pixels
+            self.assertEqual({area[i:i + 3] for i in range(0, len(area), 3)}, {bytes(face)}, (x, y, w, h))
+        # It animates there, and goes back to its size.
+        self.app.key("space")
+        self.wait_found(accept=lambda m: m.ok and m.at == at and m.line != self.found.line)
+        self.app.key("Escape")
+        self.session.run(["xdotool", "mousemove", "--window", str(self.app.window), "100", "8",
+                          "click", "--repeat", "2", "--delay", "80", "1"])
+        deadline = time.monotonic() + 10
+        while self.app.geometry().width > client[0] + 10:
+            self.assertLess(time.monotonic(), deadline, "the window was not restored")
+            time.sleep(0.1)
+
+    def wait_found(self, accept=lambda m: m.ok, timeout=10) -> FrameMatch:
+        """A frame anywhere on the screen (the frame Wine draws moves the client area)."""
+        deadline = time.monotonic() + timeout
+        while not accept(m := framematch(self.session.screenshot(), find=True)):
+            self.assertLess(time.monotonic(), deadline, f"no wanted frame on the screen: {m.line}")
+            time.sleep(0.05)
+        self.found = m
+        return m
+
+    def client(self, size):
+        """The client area, found where the picture is: at its top-left corner."""
+        m = self.wait_found()
+        shot = self.session.screenshot()
+        return shot.crop(m.at[0], m.at[1], *size), m.at
+
+
+CASES = (WindowsProgramTest, OwnFrameTest)
+
+
+def own_tests(case):
+    return [n for n in unittest.TestLoader().getTestCaseNames(case) if n in vars(case)]
+
+
 def load_tests(loader, tests, pattern):
-    return loader.loadTestsFromTestCase(WindowsProgramTest)
+    suite = unittest.TestSuite()
+    for case in CASES:
+        suite.addTests(case(name) for name in own_tests(case))
+    return suite
 
 
 if __name__ == "__main__":
     if sys.argv[1:] == ["--list"]:
-        for name in unittest.TestLoader().getTestCaseNames(WindowsProgramTest):
-            print(f"{WindowsProgramTest.__name__}.{name}")
+        for case in CASES:
+            for name in own_tests(case):
+                print(f"{case.__name__}.{name}")
     else:
         unittest.main()
