@@ -305,8 +305,8 @@ class WindowManager(QuorvelTest):
         self.wait_geometry(app, lambda g: (g.width, g.height) == CLIENT)
         self.wait_setting(app, "spin")
         app.key("Escape")
-        self.assertEqual(app.screenshot().crop(256, 0, CLIENT[0] - 256, CLIENT[1]),
-                         before.crop(256, 0, CLIENT[0] - 256, CLIENT[1]))
+        self.assertEqual(app.screenshot().crop(IMAGE.width, 0, CLIENT[0] - IMAGE.width, CLIENT[1]),
+                         before.crop(IMAGE.width, 0, CLIENT[0] - IMAGE.width, CLIENT[1]))
 
     def wait_geometry(self, app, accept, timeout=5.0):
         deadline = time.monotonic() + timeout

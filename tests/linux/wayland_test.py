@@ -21,10 +21,10 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "x11"))
+from form_layout import CLIENT  # noqa: E402
 from harness import REPO, Screenshot, Session  # noqa: E402
 
 PROGRAM = os.environ.get("QUORVEL_PROGRAM", str(REPO / "build" / "linux" / "quorvel"))
-CLIENT = (343, 259)
 # Qt's own window decorations on Wayland: a border of a few pixels around the client area.
 MOST_FRAME = 8
 
