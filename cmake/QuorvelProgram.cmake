@@ -34,6 +34,8 @@ function(quorvel_program target)
     target_link_options(${target} PRIVATE -static -Wl,--dynamicbase,--nxcompat)
     quorvel_windows_resources(${target} ICON "${QUORVEL_ICON_DIR}/quorvel.ico"
                                         LAYOUT "${QUORVEL_LAYOUT}")
+    # The program alone at the top of the release's .zip (cmake/QuorvelPackage.cmake).
+    install(TARGETS ${target} RUNTIME DESTINATION .)
   elseif(QUORVEL_BACKEND STREQUAL "web")
     # Three static files, build/web/index.html, quorvel.js and quorvel.wasm (platform/web/).
     quorvel_web_page(${target})

@@ -5,6 +5,7 @@
 #   install-deps.sh web    what building and serving the web page needs
 #   install-deps.sh pictures  what scripts/make-pictures.sh needs
 #   install-deps.sh perf  what the measurements behind docs/performance.md need
+#   install-deps.sh release  what scripts/release.sh needs
 set -euo pipefail
 
 run_packages=(cmake g++ make)
@@ -37,6 +38,12 @@ test_packages+=(clang-format git)
 # to build the page, and Chromium driven over the DevTools protocol from Python to test it.
 web_packages=(emscripten python3)
 test_packages+=("${web_packages[@]}" chromium python3-websocket)
+# scripts/release.sh: the linux and windows presets (their tests' GoogleTest included), and what
+# CPack's .deb needs (dpkg-shlibdeps from dpkg-dev; file, to find the binaries).
+release_packages=("${run_packages[@]}" libgtest-dev googletest g++-mingw-w64-i686
+                  binutils-mingw-w64-i686 dpkg-dev file)
+# The release's tests: what scripts/release.sh needs, and the checkers of the .deb and its files.
+test_packages+=(dpkg-dev file lintian appstream desktop-file-utils)
 # scripts/make-pictures.sh: a host build of tools/ and ImageMagick.
 pictures_packages=("${run_packages[@]}" imagemagick)
 # scripts/bench.sh, bench-backends.sh, measure-cost.py and plot-pacing.sh: what the tests need
@@ -49,7 +56,8 @@ case "${1:-}" in
   web) wanted=("${run_packages[@]}" "${web_packages[@]}") ;;
   pictures) wanted=("${pictures_packages[@]}") ;;
   perf) wanted=("${perf_packages[@]}") ;;
-  *) echo "usage: $0 run|test|web|pictures|perf" >&2; exit 2 ;;
+  release) wanted=("${release_packages[@]}") ;;
+  *) echo "usage: $0 run|test|web|pictures|perf|release" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,0 +1,90 @@
+# What a release hands out, packed by CPack from the install rules (scripts/release.sh runs it):
+#   linux preset    quorvel_VERSION-1_ARCH.deb: the program, its icons, desktop entry, AppStream
+#                   metainfo and the Debian copyright file; dependencies found by dpkg-shlibdeps
+#   windows preset  quorvel-VERSION-windows-x86.zip: quorvel.exe, README.txt and LICENSE.txt
+# Binaries are stripped as they are packed; the build's own keep what the linker gave them.
+# Included from the top-level CMakeLists.txt after every target is made.
+
+# The public addresses the package names. They are placeholders (.invalid names nothing) until the
+# project has a home: set them when configuring a release for the world.
+set(QUORVEL_HOMEPAGE "https://quorvel.invalid/" CACHE STRING "The project's home page")
+set(QUORVEL_SCREENSHOT_URL "https://quorvel.invalid/screenshot-linux.png" CACHE STRING
+    "Where docs/screenshot-linux.png is published, for software centres")
+# The AppStream component id: reverse DNS of the home page's domain, and never changed afterwards.
+set(QUORVEL_APP_ID "invalid.quorvel.Quorvel" CACHE STRING "AppStream id of the program")
+# The day this version was released, as the metainfo's release entry gives it.
+set(QUORVEL_RELEASE_DATE "2026-12-24")
+
+set(CPACK_PACKAGE_NAME quorvel)
+set(CPACK_PACKAGE_VENDOR "The Quorvel developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "animated black-and-white checkerboard")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${QUORVEL_HOMEPAGE}")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_STRIP_FILES ON)
+
+if(QUORVEL_BACKEND STREQUAL "qt")
+  include(GNUInstallDirs)
+  set(package_dir "${CMAKE_BINARY_DIR}/package")
+  configure_file("${QUORVEL_APP_RESOURCES}/quorvel.metainfo.xml.in"
+                 "${package_dir}/${QUORVEL_APP_ID}.metainfo.xml" @ONLY)
+  install(FILES "${package_dir}/${QUORVEL_APP_ID}.metainfo.xml"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
+  # Debian's machine-readable copyright file, holding the licence text itself ("Expat" is
+  # Debian's name for the MIT licence).
+  file(READ "${PROJECT_SOURCE_DIR}/LICENSE" license)
+  string(REGEX REPLACE "^MIT License\n\n[^\n]*\n\n" "" license "${license}")
+  string(REGEX REPLACE "\n+$" "" license "${license}")
+  string(REGEX REPLACE "\n\n" "\n.\n" license "${license}")
+  string(REGEX REPLACE "\n" "\n " license "${license}")
+  file(WRITE "${package_dir}/copyright"
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: Quorvel
+Source: ${QUORVEL_HOMEPAGE}
+
+Files: *
+Copyright: 2026 The Quorvel developers
+License: Expat
+ ${license}
+")
+  # Debian wants a changelog beside it, compressed without a time stamp.
+  execute_process(COMMAND date -u -R -d "${QUORVEL_RELEASE_DATE} 12:00" OUTPUT_VARIABLE released
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(maintainer "The Quorvel developers <quorvel@quorvel.invalid>")
+  file(WRITE "${package_dir}/changelog.Debian"
+"quorvel (${PROJECT_VERSION}-1) unstable; urgency=medium
+
+  * Release ${PROJECT_VERSION}.
+
+ -- ${maintainer}  ${released}
+")
+  execute_process(COMMAND gzip -9nf "${package_dir}/changelog.Debian" COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES "${package_dir}/copyright" "${package_dir}/changelog.Debian.gz"
+          DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/quorvel")
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+  set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${maintainer}")
+  # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; CPack indents these lines below it.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A black-and-white checkerboard turns about its centre while its
+squares swell and shrink, in a small window of its own. START starts the
+animation and Esc stops it; two boxes switch it to an upright pulsing zoom
+or to a sheared, stretched board.")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Qt loads its window-system plugins at run time, where dpkg-shlibdeps cannot see them.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  # The face that stands in for the window's Tahoma.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
+elseif(QUORVEL_BACKEND STREQUAL "win32")
+  install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION . RENAME README.txt)
+  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION . RENAME LICENSE.txt)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "quorvel-${PROJECT_VERSION}-windows-x86")
+else()
+  return()
+endif()
+
+include(CPack)
