@@ -10,6 +10,8 @@ for preset in "${presets[@]}"; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$(nproc)"
 done
+# The release's .deb and .zip from the trees just built, for the tests labelled release.
+scripts/release.sh
 status=0
 for preset in "${presets[@]}"; do
   ctest --preset "$preset" -j "$(nproc)" || status=1
