@@ -1,10 +1,27 @@
 #include "application.h"
 
 #include <iostream>
+#include <stdexcept>
+
+#include "dispatch.h"
 
 TApplication* Application = nullptr;
 
-TApplication::TApplication() : TComponent(nullptr) { native::Initialize(); }
+namespace {
+
+std::string Describe(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unknown error";
+  }
+}
+
+}  // namespace
+
+TApplication::TApplication() : TComponent(nullptr) { native::Initialize(*this); }
 
 TApplication::~TApplication() {
   // Forms hang on the window system, which must still be there while they go.
@@ -12,12 +29,15 @@ TApplication::~TApplication() {
   native::Finalize();
 }
 
+void TApplication::RefuseSecondForm() const {
+  if (mainForm_) throw std::logic_error("The application has its form already");
+}
+
 void TApplication::Adopt(std::unique_ptr<TForm> form) {
   TForm* raw = InsertComponent(std::move(form));
-  if (!mainForm_) {
-    mainForm_ = raw;
-    raw->Peer().SetMainForm(mainFormOnTaskBar_);
-  }
+  mainForm_ = raw;
+  raw->Peer().SetMainForm(mainFormOnTaskBar_);
+  raw->onClose_ = [this] { Terminate(); };
   if (raw->OnCreate) DispatchEvent([raw] { raw->OnCreate(raw); });
 }
 
@@ -34,8 +54,13 @@ void TApplication::Terminate() {
   native::WakeUp();
 }
 
-void TApplication::HandleException(const std::exception& error) {
-  native::ShowError(title_, error.what());
+void TApplication::HandleException(std::exception_ptr error) {
+  native::ShowError(title_, Describe(error));
+}
+
+void ShowCurrentException() noexcept {
+  if (Application) Application->HandleException(std::current_exception());
+  else native::ShowError("", Describe(std::current_exception()));
 }
 
 int RunProgram(void (*body)()) {
@@ -45,15 +70,16 @@ int RunProgram(void (*body)()) {
     Application = &application;
     try {
       body();
-    } catch (const std::exception& error) {
+    } catch (...) {
+      const std::exception_ptr error = std::current_exception();
       std::cerr << (application.Title().empty() ? "error" : application.Title()) << ": "
-                << error.what() << '\n';
+                << Describe(error) << '\n';
       application.HandleException(error);
       status = 1;
     }
-  } catch (const std::exception& error) {
+  } catch (...) {
     // The window system itself could not start.
-    std::cerr << "error: " << error.what() << '\n';
+    std::cerr << "error: " << Describe(std::current_exception()) << '\n';
     status = 1;
   }
   Application = nullptr;

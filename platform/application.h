@@ -1,4 +1,4 @@
-// The application object: its forms, its message loop and its error box.
+// The application object: its one form, its message loop and its error box.
 #pragma once
 
 #include <exception>
@@ -7,8 +7,9 @@
 
 #include "component.h"
 #include "form.h"
+#include "native.h"
 
-class TApplication : public TComponent {
+class TApplication : public TComponent, private native::ApplicationEvents {
  public:
   TApplication();
   ~TApplication() override;
@@ -16,14 +17,13 @@ class TApplication : public TComponent {
   void Initialize() {}
   const std::string& Title() const { return title_; }
   void SetTitle(const std::string& title) { title_ = title; }
-  bool MainFormOnTaskBar() const { return mainFormOnTaskBar_; }
   void SetMainFormOnTaskBar(bool on) { mainFormOnTaskBar_ = on; }
-  TForm* MainForm() const { return mainForm_; }
 
-  // Makes a form from its layout; the first one made becomes the main form. reference is set
-  // before the layout is read, and reset if reading it fails.
+  // Makes the application's one form, its main form, from its layout. reference is set before
+  // the layout is read, and reset if reading it fails.
   template <class T>
   void CreateForm(T*& reference) {
+    RefuseSecondForm();
     auto form = std::make_unique<T>(this);
     reference = form.get();
     try {
@@ -43,21 +43,14 @@ class TApplication : public TComponent {
   void Terminate();
   bool Terminated() const { return terminated_; }
 
-  // Shows an exception in the standard error box, titled with the application's title.
-  void HandleException(const std::exception& error);
-  // Runs an event handler the way the window system's dispatch does: an exception ends the handler
-  // and is reported, and the program goes on.
-  template <class F>
-  void DispatchEvent(F&& handler) {
-    try {
-      handler();
-    } catch (const std::exception& error) {
-      HandleException(error);
-    }
-  }
+  // Shows error in the standard error box, titled with the application's title; one that is not
+  // a std::exception is an unknown error.
+  void HandleException(std::exception_ptr error);
 
  private:
+  void RefuseSecondForm() const;
   void Adopt(std::unique_ptr<TForm> form);
+  void NativeQuit() override { Terminate(); }
 
   std::string title_;
   bool mainFormOnTaskBar_ = false;

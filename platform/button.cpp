@@ -1,10 +1,11 @@
 #include "button.h"
 
-#include "application.h"
+#include "dispatch.h"
 #include "form.h"
 
-TButton::TButton(TForm* form) : TButtonControl(form), peer_(form->Peer().CreateButton(*this)) {}
+TButton::TButton(TForm* form, const std::string& name)
+    : TButtonControl(form, name), peer_(form->Peer().CreateButton(name, *this)) {}
 
 void TButton::NativeClick() {
-  Application->DispatchEvent([this] { Click(); });
+  DispatchEvent([this] { Click(); });
 }

@@ -6,7 +6,7 @@
 
 class TButton : public TButtonControl {
  public:
-  explicit TButton(TForm* form);
+  TButton(TForm* form, const std::string& name);
   native::ControlPeer& Peer() override { return *peer_; }
 
  private:

@@ -1,10 +1,10 @@
 #include "check_box.h"
 
-#include "application.h"
+#include "dispatch.h"
 #include "form.h"
 
-TCheckBox::TCheckBox(TForm* form)
-    : TButtonControl(form), peer_(form->Peer().CreateCheckBox(*this)) {}
+TCheckBox::TCheckBox(TForm* form, const std::string& name)
+    : TButtonControl(form, name), peer_(form->Peer().CreateCheckBox(name, *this)) {}
 
 void TCheckBox::SetChecked(bool checked) {
   if (checked == checked_) return;
@@ -14,5 +14,5 @@ void TCheckBox::SetChecked(bool checked) {
 }
 
 void TCheckBox::NativeClick() {
-  Application->DispatchEvent([this] { SetChecked(!checked_); });
+  DispatchEvent([this] { SetChecked(!checked_); });
 }

@@ -8,7 +8,7 @@
 // whether the user or the program made it, and setting the state it already has raises nothing.
 class TCheckBox : public TButtonControl {
  public:
-  explicit TCheckBox(TForm* form);
+  TCheckBox(TForm* form, const std::string& name);
   native::ControlPeer& Peer() override { return *peer_; }
 
   bool Checked() const { return checked_; }

@@ -2,7 +2,9 @@
 
 #include "form.h"
 
-TControl::TControl(TForm* form) : TComponent(form), form_(form) {}
+TControl::TControl(TForm* form, const std::string& name) : TComponent(form), form_(form) {
+  SetName(name);
+}
 
 void TControl::SetBounds(const TBounds& bounds) {
   bounds_ = bounds;

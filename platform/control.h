@@ -12,7 +12,8 @@ class TForm;
 
 class TControl : public TComponent {
  public:
-  explicit TControl(TForm* form);
+  // name is the control's name on the form, which its native side is told too.
+  TControl(TForm* form, const std::string& name);
 
   TForm* Form() const { return form_; }
   const TBounds& Bounds() const { return bounds_; }

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "application.h"
+#include "control.h"
+#include "dispatch.h"
 #include "layout_reader.h"
 
 TForm::TForm(TComponent* owner, std::string className)
@@ -24,14 +25,6 @@ void TForm::SetClientHeight(int height) {
   clientHeight_ = height;
   peer_->SetClientSize(clientWidth_, clientHeight_);
 }
-void TForm::SetBorderStyle(TFormBorderStyle style) {
-  borderStyle_ = style;
-  peer_->SetBorderStyle(style);
-}
-void TForm::SetPosition(TPosition position) {
-  position_ = position;
-  peer_->SetPosition(position);
-}
 void TForm::SetColor(TColor color) {
   color_ = color;
   peer_->SetColor(color);
@@ -44,10 +37,6 @@ void TForm::SetFont(const TFontSpec& font) {
 void TForm::SetDoubleBuffered(bool on) {
   doubleBuffered_ = on;
   peer_->SetDoubleBuffered(on);
-}
-
-void TForm::Close() {
-  if (Application->MainForm() == this) Application->Terminate();
 }
 
 void TForm::LoadLayout() {
@@ -67,8 +56,8 @@ bool TForm::ApplyProperty(const std::string& name, const LayoutValue& value) {
   if (name == "Caption") SetCaption(value.AsString(name));
   else if (name == "ClientWidth") SetClientWidth(value.AsInt(name));
   else if (name == "ClientHeight") SetClientHeight(value.AsInt(name));
-  else if (name == "BorderStyle") SetBorderStyle(value.AsBorderStyle(name));
-  else if (name == "Position") SetPosition(value.AsPosition(name));
+  else if (name == "BorderStyle") value.ExpectIdentifier(name, "bsSingle");
+  else if (name == "Position") value.ExpectIdentifier(name, "poDefaultPosOnly");
   else if (name == "Color") SetColor(value.AsColor(name));
   else if (name == "KeyPreview") SetKeyPreview(value.AsBool(name));
   else if (name == "OnCreate") OnCreate = FindNotifyHandler(value.AsHandlerName(name), value);
@@ -81,7 +70,7 @@ bool TForm::ApplyProperty(const std::string& name, const LayoutValue& value) {
     else if (name == "Font.Height") font.height = value.AsInt(name);
     else if (name == "Font.Charset") font.charset = value.AsCharset(name);
     else if (name == "Font.Color") font.color = value.AsColor(name);
-    else if (name == "Font.Style") font.style = value.AsFontStyles(name);
+    else if (name == "Font.Style") value.ExpectEmptySet(name);
     else return false;
     SetFont(font);
   } else return false;
@@ -126,10 +115,10 @@ void TForm::ApplyTabOrder() {
 }
 
 bool TForm::NativeKeyPress(char& key) {
-  if (keyPreview_ && OnKeyPress) Application->DispatchEvent([&] { OnKeyPress(this, key); });
+  if (keyPreview_ && OnKeyPress) DispatchEvent([&] { OnKeyPress(this, key); });
   return key != 0;
 }
 
 void TForm::NativeCloseRequest() {
-  Application->DispatchEvent([this] { Close(); });
+  DispatchEvent([this] { Close(); });
 }

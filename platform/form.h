@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "component.h"
-#include "control.h"
 #include "layout_value.h"
 #include "native.h"
 #include "types.h"
 
+class TControl;
+
+// Always a single-line frame that cannot be dragged to another size, placed where the window
+// system puts a new window: the layout may say so, and may say nothing else.
 class TForm : public TComponent, private native::FormEvents {
  public:
   // className names the layout resource the form is made from (see LoadLayout).
@@ -27,10 +30,6 @@ class TForm : public TComponent, private native::FormEvents {
   int ClientHeight() const { return clientHeight_; }
   void SetClientWidth(int width);
   void SetClientHeight(int height);
-  TFormBorderStyle BorderStyle() const { return borderStyle_; }
-  void SetBorderStyle(TFormBorderStyle style);
-  TPosition Position() const { return position_; }
-  void SetPosition(TPosition position);
   TColor Color() const { return color_; }
   void SetColor(TColor color);
   const TFontSpec& Font() const { return font_; }
@@ -46,7 +45,9 @@ class TForm : public TComponent, private native::FormEvents {
 
   void Show() { peer_->Show(); }
   // Closing the main form asks the application to end.
-  void Close();
+  void Close() {
+    if (onClose_) onClose_();
+  }
 
   // Controls in the order the layout made them.
   const std::vector<TControl*>& Controls() const { return controls_; }
@@ -87,6 +88,7 @@ class TForm : public TComponent, private native::FormEvents {
 
  private:
   friend class LayoutReader;
+  friend class TApplication;
   bool ApplyProperty(const std::string& name, const LayoutValue& value);
   // Binds a component made from the layout to the published field of the same name.
   bool BindField(const std::string& name, TComponent* component);
@@ -98,6 +100,8 @@ class TForm : public TComponent, private native::FormEvents {
   void NativeCloseRequest() override;
 
   std::string className_;
+  // Set by the application when this becomes its main form.
+  std::function<void()> onClose_;
   std::unique_ptr<native::FormPeer> peer_;
   std::vector<TControl*> controls_;
   std::map<std::string, std::function<bool(TComponent*)>> fields_;
@@ -107,8 +111,6 @@ class TForm : public TComponent, private native::FormEvents {
 
   std::string caption_;
   int clientWidth_ = 0, clientHeight_ = 0;
-  TFormBorderStyle borderStyle_ = TFormBorderStyle::bsSizeable;
-  TPosition position_ = TPosition::poDefaultPosOnly;
   TColor color_ = clBtnFace;
   TFontSpec font_;
   bool keyPreview_ = false;

@@ -2,8 +2,10 @@
 
 #include "form.h"
 
-TImage::TImage(TForm* form)
-    : TControl(form), peer_(form->Peer().CreateImage()), picture_([this] { PictureChanged(); }) {}
+TImage::TImage(TForm* form, const std::string& name)
+    : TControl(form, name),
+      peer_(form->Peer().CreateImage(name)),
+      picture_([this] { PictureChanged(); }) {}
 
 bool TImage::ApplyProperty(const std::string& name, const LayoutValue& value) {
   if (name != "Stretch") return TControl::ApplyProperty(name, value);

@@ -7,7 +7,7 @@
 
 class TImage : public TControl {
  public:
-  explicit TImage(TForm* form);
+  TImage(TForm* form, const std::string& name);
   native::ControlPeer& Peer() override { return *peer_; }
   bool ApplyProperty(const std::string& name, const LayoutValue& value) override;
 

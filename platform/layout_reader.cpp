@@ -16,11 +16,11 @@ namespace {
   throw ELayoutError("line " + std::to_string(line) + ": " + why);
 }
 
-using Factory = std::function<std::unique_ptr<TControl>(TForm*)>;
+using Factory = std::function<std::unique_ptr<TControl>(TForm*, const std::string&)>;
 
 template <class C>
 Factory Make() {
-  return [](TForm* form) { return std::make_unique<C>(form); };
+  return [](TForm* form, const std::string& name) { return std::make_unique<C>(form, name); };
 }
 
 const std::map<std::string, Factory>& Classes() {
@@ -48,8 +48,7 @@ void LayoutReader::Apply(TForm& form, const LayoutObject& root) {
       Fail(child.children.front().line,
            child.className + " " + child.name + " cannot hold objects");
 
-    TControl* control = form.InsertComponent(factory->second(&form));
-    control->SetName(child.name);
+    TControl* control = form.InsertComponent(factory->second(&form, child.name));
     form.AddControl(control);
     if (!form.BindField(child.name, control))
       Fail(child.line,

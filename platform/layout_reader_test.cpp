@@ -60,8 +60,34 @@ TEST(LayoutReader, BindsFieldsPropertiesAndHandlers) {
     form.Go->OnClick(form.Go);
     EXPECT_EQ(form.clicks, 1);
     EXPECT_TRUE(form.OnKeyPress);
-    // Controls take the form's font, and Tab follows TabOrder, not the order in the file.
     EXPECT_EQ(form.Box->TabOrder(), 0);
+  });
+}
+
+TEST(LayoutReader, HandsTheFontAndTheTabOrderToTheWindowSystem) {
+  // Every part of this font differs from the default one, so a part the reader dropped shows.
+  const TFontSpec font{"Courier New", -13, 0, clBlack};
+  const TFontSpec standard;
+  ASSERT_TRUE(font.name != standard.name && font.height != standard.height &&
+              font.charset != standard.charset && font.color != standard.color);
+  const char* const layout =
+      "object F: TTestForm\n"
+      "  Font.Charset = 0\n"
+      "  Font.Color = clBlack\n"
+      "  Font.Height = -13\n"
+      "  Font.Name = 'Courier New'\n"
+      "  object Go: TButton\n    TabOrder = 1\n  end\n"
+      "  object Box: TCheckBox\n    TabOrder = 0\n  end\n"
+      "end\n";
+  WithApplication([&] {
+    TTestForm form(Application);
+    form.LoadLayout(layout);
+    const headless::FormState shown = headless::NewestForm();
+    EXPECT_EQ(shown.font, font);
+    EXPECT_EQ(headless::Control("Go").font, font);  // controls take the form's font
+    EXPECT_EQ(headless::Control("Box").font, font);
+    // Tab follows TabOrder, not the order in the file.
+    EXPECT_EQ(shown.tabOrder, (std::vector<std::string>{"Box", "Go"}));
   });
 }
 
@@ -78,8 +104,17 @@ TEST(LayoutReader, RefusesWhatItCannotMakeWithTheLineAndTheName) {
        "line 2: unknown property Colour of TTestForm F"},
       {"unknown control property", "Left = 1", "Lft = 1",
        "line 6: unknown property Lft of TButton Go"},
-      {"unknown value", "Caption = 'Test'", "BorderStyle = bsRound",
-       "line 2: unknown value bsRound for property BorderStyle"},
+      {"unknown value", "Caption = 'Test'", "Color = clPurple",
+       "line 2: unknown value clPurple for property Color"},
+      // The program's window has one frame, one placement and plain text; a layout asking for
+      // another is refused rather than shown otherwise than it says.
+      {"another border style", "Caption = 'Test'", "BorderStyle = bsSizeable",
+       "line 2: unknown value bsSizeable for property BorderStyle, which takes bsSingle only"},
+      {"another position", "Caption = 'Test'", "Position = poScreenCenter",
+       "line 2: unknown value poScreenCenter for property Position, which takes poDefaultPosOnly "
+       "only"},
+      {"a font style", "Caption = 'Test'", "Font.Style = [fsBold]",
+       "line 2: expected the empty set [], not [fsBold] for property Font.Style"},
       {"number expected", "Left = 1", "Left = 'one'",
        "line 6: expected a number, not 'one' for property Left"},
       {"string expected", "Caption = 'Go'", "Caption = Go",

@@ -68,36 +68,13 @@ int LayoutValue::AsCharset(const std::string& property) const {
   return Lookup(*this, property, names);
 }
 
-TFontStyles LayoutValue::AsFontStyles(const std::string& property) const {
-  if (kind != Kind::Set) Fail(property, "expected a set such as [fsBold], not");
-  TFontStyles styles;
-  for (const std::string& item : items) {
-    if (item == "fsBold") styles.bold = true;
-    else if (item == "fsItalic") styles.italic = true;
-    else if (item == "fsUnderline") styles.underline = true;
-    else if (item == "fsStrikeOut") styles.strikeOut = true;
-    else Fail(property, "unknown font style " + item + " in");
-  }
-  return styles;
+void LayoutValue::ExpectIdentifier(const std::string& property, const std::string& only) const {
+  if (kind != Kind::Identifier || text != only)
+    Fail(property + ", which takes " + only + " only", "unknown value");
 }
 
-TFormBorderStyle LayoutValue::AsBorderStyle(const std::string& property) const {
-  static const std::pair<const char*, TFormBorderStyle> names[] = {
-      {"bsNone", TFormBorderStyle::bsNone},
-      {"bsSingle", TFormBorderStyle::bsSingle},
-      {"bsSizeable", TFormBorderStyle::bsSizeable},
-      {"bsDialog", TFormBorderStyle::bsDialog}};
-  return Lookup(*this, property, names);
-}
-
-TPosition LayoutValue::AsPosition(const std::string& property) const {
-  static const std::pair<const char*, TPosition> names[] = {
-      {"poDesigned", TPosition::poDesigned},
-      {"poDefault", TPosition::poDefault},
-      {"poDefaultPosOnly", TPosition::poDefaultPosOnly},
-      {"poDefaultSizeOnly", TPosition::poDefaultSizeOnly},
-      {"poScreenCenter", TPosition::poScreenCenter}};
-  return Lookup(*this, property, names);
+void LayoutValue::ExpectEmptySet(const std::string& property) const {
+  if (kind != Kind::Set || !items.empty()) Fail(property, "expected the empty set [], not");
 }
 
 const std::string& LayoutValue::AsHandlerName(const std::string& property) const {

@@ -27,9 +27,11 @@ struct LayoutValue {
   bool AsBool(const std::string& property) const;
   TColor AsColor(const std::string& property) const;
   int AsCharset(const std::string& property) const;
-  TFontStyles AsFontStyles(const std::string& property) const;
-  TFormBorderStyle AsBorderStyle(const std::string& property) const;
-  TPosition AsPosition(const std::string& property) const;
+  // For a property whose one value the program supports (a border style, say): anything else
+  // is refused.
+  void ExpectIdentifier(const std::string& property, const std::string& only) const;
+  // For a set of which the program supports no member (font styles): anything but [] is refused.
+  void ExpectEmptySet(const std::string& property) const;
   // The name of a handler, for an On... property.
   const std::string& AsHandlerName(const std::string& property) const;
 };

@@ -1,11 +1,13 @@
 // Bitmap pixels in plain memory, laid out as a 24-bit device-independent bitmap: B, G, R, rows
-// top-down, each row padded to four bytes. Backends whose window system draws from such memory
-// (Qt's QImage, Win32's StretchDIBits) use it as their native::Bitmap.
+// top-down, each row padded to four bytes. Every backend keeps its bitmaps so: Qt's QImage and
+// Win32's StretchDIBits draw straight from it, and the in-memory window system counts them.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "native.h"
@@ -14,8 +16,13 @@ namespace native {
 
 class MemoryBitmap : public Bitmap {
  public:
+  // A bitmap whose bytes would not all be reachable with int arithmetic (the canvas addresses
+  // pixels so) is refused before anything changes.
+  static constexpr long long kMaxBytes = INT_MAX;
+
   void SetSize(int width, int height) override { Resize(width, height); }
 
+  // Rows are copied one by one: source may be padded differently.
   void CopyFrom(const Bitmap& source) override {
     if (&source == this) return;
     Resize(source.Width(), source.Height());
@@ -26,15 +33,23 @@ class MemoryBitmap : public Bitmap {
   }
 
  private:
+  // Bytes in a row, padding included; -1 when the width is out of range.
+  static long long StrideFor(int width) {
+    if (width < 0 || width > (kMaxBytes - 3) / 3) return -1;
+    return (static_cast<long long>(width) * 3 + 3) & ~3LL;
+  }
+
   // Running out of memory surfaces as std::bad_alloc, an exception the layer reports.
   void Resize(int width, int height) {
     if (width < 0 || height < 0) throw std::invalid_argument("Invalid bitmap size");
-    const int stride = (width * 3 + 3) & ~3;
-    pixels_.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height),
-                   PixelByte{});
+    const long long stride = StrideFor(width);
+    if (stride < 0 || (stride > 0 && height > kMaxBytes / stride))
+      throw std::length_error("Bitmap too large: " + std::to_string(width) + " x " +
+                              std::to_string(height));
+    pixels_.assign(static_cast<std::size_t>(stride * height), PixelByte{});
     width_ = width;
     height_ = height;
-    stride_ = stride;
+    stride_ = static_cast<int>(stride);
     bits_ = pixels_.empty() ? nullptr : pixels_.data();
   }
 

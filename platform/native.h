@@ -1,7 +1,8 @@
 // The one interface every window-system backend implements: headless/, qt/ and win32/ each define
 // these functions and peers, and a build links exactly one of them. The class layer above talks to
-// the window system only through this file; backends call back up only through the *Events
-// interfaces, and the layer catches every exception before control returns into a backend.
+// the window system only through this file. A backend includes nothing of the layer: what it
+// needs from above (a control's name, a request to end) reaches it through these calls and the
+// *Events interfaces, its only way back up; and no exception ever comes back out of one of them.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,9 @@ using PixelByte = char8_t;
 // ---- Pixel storage of a bitmap: 24 bits per pixel, rows top-down, bytes B, G, R.
 class Bitmap {
  public:
+  Bitmap() = default;
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
   virtual ~Bitmap() = default;
   // Contents after a resize are unspecified. May throw (out of resources).
   virtual void SetSize(int width, int height) = 0;
@@ -42,7 +46,17 @@ class Bitmap {
 };
 std::unique_ptr<Bitmap> CreateBitmap();  // may throw
 
-// ---- What the layer's objects hear from the window system.
+// ---- What the layer's objects hear from the window system. Each call returns normally.
+class ApplicationEvents {
+ public:
+  // The window system asks the application to end (WM_QUIT, say). It ends once control is back
+  // in its message loop.
+  virtual void NativeQuit() = 0;
+
+ protected:
+  ~ApplicationEvents() = default;
+};
+
 class ControlEvents {
  public:
   // The user pressed the button or toggled the box (mouse, Space, ...). For a check box the
@@ -66,12 +80,17 @@ class FormEvents {
   ~FormEvents() = default;
 };
 
-// ---- Peers: the native side of each control, owned by the layer object they belong to.
+// ---- Peers: the native side of each control, owned by the layer object they belong to. A peer
+// owns window-system resources, so none is ever copied. Where a backend has nothing to do for a
+// call, the default does nothing.
 class ControlPeer {
  public:
+  ControlPeer() = default;
+  ControlPeer(const ControlPeer&) = delete;
+  ControlPeer& operator=(const ControlPeer&) = delete;
   virtual ~ControlPeer() = default;
   virtual void SetBounds(const TBounds& bounds) = 0;
-  virtual void SetFont(const TFontSpec& font) = 0;
+  virtual void SetFont(const TFontSpec&) {}
 };
 
 class ButtonPeer : public ControlPeer {
@@ -94,31 +113,38 @@ class ImagePeer : public ControlPeer {
   virtual void SetPicture(const Bitmap* picture, bool stretch) = 0;
 };
 
+// A top-level window with a single-line frame that cannot be dragged to another size, placed
+// where the window system puts a new window.
 class FormPeer {
  public:
+  FormPeer() = default;
+  FormPeer(const FormPeer&) = delete;
+  FormPeer& operator=(const FormPeer&) = delete;
   virtual ~FormPeer() = default;
   virtual void SetCaption(const std::string& caption) = 0;
   virtual void SetClientSize(int width, int height) = 0;
-  virtual void SetBorderStyle(TFormBorderStyle style) = 0;
-  virtual void SetPosition(TPosition position) = 0;
   virtual void SetColor(TColor color) = 0;
-  virtual void SetFont(const TFontSpec& font) = 0;
-  virtual void SetDoubleBuffered(bool on) = 0;
+  virtual void SetFont(const TFontSpec&) {}
+  // Paint the client area through an off-screen buffer, copied to the screen in one piece.
+  virtual void SetDoubleBuffered(bool) {}
   // Controls in the order Tab walks through them; the first one gets the focus when shown.
   virtual void SetTabOrder(const std::vector<ControlPeer*>& controls) = 0;
   // The main form carries the application's taskbar button itself.
-  virtual void SetMainForm(bool carriesTaskbarButton) = 0;
+  virtual void SetMainForm(bool /*carriesTaskbarButton*/) {}
   virtual void Show() = 0;
 
-  // The form's controls, in the order the layout makes them.
-  virtual std::unique_ptr<ButtonPeer> CreateButton(ControlEvents& events) = 0;
-  virtual std::unique_ptr<CheckBoxPeer> CreateCheckBox(ControlEvents& events) = 0;
-  virtual std::unique_ptr<ImagePeer> CreateImage() = 0;
+  // The form's controls, in the order the layout makes them. name is the control's name in the
+  // layout, unique on the form.
+  virtual std::unique_ptr<ButtonPeer> CreateButton(const std::string& name,
+                                                   ControlEvents& events) = 0;
+  virtual std::unique_ptr<CheckBoxPeer> CreateCheckBox(const std::string& name,
+                                                       ControlEvents& events) = 0;
+  virtual std::unique_ptr<ImagePeer> CreateImage(const std::string& name) = 0;
 };
 std::unique_ptr<FormPeer> CreateForm(FormEvents& events);
 
-// ---- The application: one thread, one message queue.
-void Initialize();
+// ---- The application: one thread, one message queue. events lives until Finalize.
+void Initialize(ApplicationEvents& events);
 void Finalize();
 // Dispatches every message already waiting and returns when the queue is empty; never waits.
 void ProcessMessages();

@@ -15,23 +15,16 @@ inline constexpr bool IsSystemColor(TColor c) {
   return (static_cast<std::uint32_t>(c) >> 24) == 0xFF;
 }
 
-enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
-enum class TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter };
 enum class TPixelFormat { pf24bit };
 
 inline constexpr int DEFAULT_CHARSET = 1;
 
-struct TFontStyles {
-  bool bold = false, italic = false, underline = false, strikeOut = false;
-  bool operator==(const TFontStyles&) const = default;
-};
-
+// Always of normal weight, upright, neither underlined nor struck out.
 struct TFontSpec {
   std::string name = "Tahoma";
   int height = -11;  // negative: character height in pixels, as designed at 96 dpi
   int charset = DEFAULT_CHARSET;
   TColor color = clWindowText;
-  TFontStyles style;
   bool operator==(const TFontSpec&) const = default;
 };
 

@@ -2,6 +2,7 @@
 // the end of the message loop.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "application.h"
@@ -17,10 +18,10 @@ class TBoxForm : public TForm {
   TCheckBox* Box = nullptr;
   TImage* Picture = nullptr;
   int clicks = 0;
-  bool throwOnClick = false;
+  std::function<void()> onClick;
   void BoxClick(TObject*) {
     ++clicks;
-    if (throwOnClick) throw std::runtime_error("handler failed");
+    if (onClick) onClick();
   }
   explicit TBoxForm(TComponent* owner) : TForm(owner, "TBoxForm") {
     Publish("Box", Box);
@@ -52,17 +53,37 @@ TEST(CheckBox, ClickFollowsEveryChangeAndOnlyChanges) {
   });
 }
 
+// Whatever a handler throws stops at the layer: the backend that reported the click never sees it.
 TEST(CheckBox, AnExceptionFromTheUsersClickShowsTheErrorBoxAndGoesOn) {
-  WithApplication([] {
-    Application->SetTitle("Title");
-    auto& form = *Application->InsertComponent(std::make_unique<TBoxForm>(Application));
-    form.throwOnClick = true;
-    headless::Click("Box")();
-    ASSERT_EQ(headless::ErrorBoxes().size(), 1u);
-    EXPECT_EQ(headless::ErrorBoxes()[0].title, "Title");
-    EXPECT_EQ(headless::ErrorBoxes()[0].message, "handler failed");
-    EXPECT_TRUE(form.Box->Checked());  // the change happened; the handler failed after it
-  });
+  struct Case {
+    const char* what;
+    std::function<void()> fail;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a std::exception", [] { throw std::runtime_error("handler failed"); }, "handler failed"},
+      {"an int", [] { throw 42; }, "Unknown error"},
+      {"a class of its own", [] { throw Case{}; }, "Unknown error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WithApplication([&] {
+      Application->SetTitle("Title");
+      auto& form = *Application->InsertComponent(std::make_unique<TBoxForm>(Application));
+      form.onClick = c.fail;
+      headless::Click("Box")();
+      ASSERT_EQ(headless::ErrorBoxes().size(), 1u);
+      EXPECT_EQ(headless::ErrorBoxes()[0].title, "Title");
+      EXPECT_EQ(headless::ErrorBoxes()[0].message, c.message);
+      EXPECT_TRUE(form.Box->Checked());  // the change happened; the handler failed after it
+      // And the next click works as ever.
+      form.onClick = nullptr;
+      headless::Click("Box")();
+      EXPECT_FALSE(form.Box->Checked());
+      EXPECT_EQ(form.clicks, 2);
+      EXPECT_EQ(headless::ErrorBoxes().size(), 1u);
+    });
+  }
 }
 
 TEST(Picture, KeepsItsOwnCopyAndReleasesTheOldOne) {
@@ -92,6 +113,22 @@ TEST(Picture, KeepsItsOwnCopyAndReleasesTheOldOne) {
     EXPECT_EQ(headless::LiveBitmaps(), 2);
   });
   EXPECT_EQ(headless::LiveBitmaps(), 0);
+}
+
+TEST(Application, AnErrorEscapingTheProgramIsReportedAndEndsItWithStatusOne) {
+  struct Case {
+    void (*body)();
+    const char* message;
+  };
+  const Case cases[] = {{[] { throw std::runtime_error("no way on"); }, "no way on"},
+                        {[] { throw 7; }, "Unknown error"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    headless::Reset();
+    EXPECT_EQ(RunProgram(c.body), 1);
+    ASSERT_EQ(headless::ErrorBoxes().size(), 1u);
+    EXPECT_EQ(headless::ErrorBoxes()[0].message, c.message);
+  }
 }
 
 TEST(Application, RunWithoutAMainFormReturnsAtOnce) {

@@ -13,4 +13,5 @@ void WithApplication(Body body) {
   static Body* current;
   current = &body;
   ASSERT_EQ(RunProgram([] { (*current)(); }), 0);
+  EXPECT_EQ(headless::Stalled(), "");
 }

@@ -23,12 +23,10 @@ class ProgramTest : public ::testing::Test {
 
   // Runs the program to its end; the script must make it end.
   int RunToEnd() {
-    try {
-      return RunProgram(QuorvelMain);
-    } catch (const headless::Stall& stall) {
-      ADD_FAILURE() << "program stalled: " << stall.why;
-      return -1;
-    }
+    const int status = RunProgram(QuorvelMain);
+    if (headless::Stalled().empty()) return status;
+    ADD_FAILURE() << "program stalled: " << headless::Stalled();
+    return -1;
   }
 
   static void Esc(int afterRepaint) { headless::AfterRepaint(afterRepaint, headless::Type(27)); }

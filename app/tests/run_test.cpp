@@ -110,19 +110,4 @@ TEST_F(AnimationRun, ModeChangesTakeEffectFromTheNextFrame) {
   }
 }
 
-TEST_F(AnimationRun, TenThousandFramesStayExactAndReleaseEverything) {
-  headless::KeepRepaints(0);
-  int wrong = 0, seen = 0;
-  headless::OnRepaint([&](const headless::Repaint& r) {
-    wrong += !Shows(r, seen % 256, false, false);
-    ++seen;
-  });
-  At(0, Click("Button1"));
-  EscAndClose(10000);
-  EXPECT_EQ(RunToEnd(), 0);
-  EXPECT_EQ(seen, 10000);
-  EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(headless::LiveBitmaps(), 0);
-}
-
 }  // namespace

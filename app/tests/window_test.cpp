@@ -25,10 +25,8 @@ TEST_F(MainWindow, IsMadeFromTheLayout) {
   EXPECT_EQ(form.caption, "Quorvel");
   EXPECT_EQ(form.clientWidth, 343);
   EXPECT_EQ(form.clientHeight, 259);
-  EXPECT_EQ(form.borderStyle, TFormBorderStyle::bsSingle);
-  EXPECT_EQ(form.position, TPosition::poDefaultPosOnly);
   EXPECT_EQ(form.color, clBtnFace);
-  const TFontSpec tahoma{"Tahoma", -11, DEFAULT_CHARSET, clWindowText, {}};
+  const TFontSpec tahoma{"Tahoma", -11, DEFAULT_CHARSET, clWindowText};
   EXPECT_EQ(form.font, tahoma);
   EXPECT_TRUE(keyPreview);
   EXPECT_TRUE(form.doubleBuffered);  // switched on when the form is created
@@ -110,6 +108,27 @@ TEST_F(MainWindow, OtherKeysLeaveTheAnimationAlone) {
   const auto& repaints = headless::Repaints();
   ASSERT_EQ(repaints.size(), 6u);
   for (int i = 0; i < 6; ++i) EXPECT_TRUE(Shows(repaints[i], i, false, false)) << i;
+}
+
+// FormKeyPress sees every key first and hands it on as it came: the focused control gets each
+// one unchanged, Esc included, during a run and while idle.
+TEST_F(MainWindow, EveryKeyReachesTheFocusedControlUnchanged) {
+  const std::string keys = "aQ1\x1b\r \x1b";
+  At(0, Click("Button1"));
+  AfterRepaint(1, headless::Focus("Stretch1"));
+  for (char key : keys.substr(0, 4)) AfterRepaint(2, headless::Type(key));
+  for (std::size_t i = 4; i < keys.size(); ++i) At(1000, headless::Type(keys[i]));
+  std::string typed;
+  bool stopped = false;
+  At(1001, [&] {
+    typed = headless::Control("Stretch1").typed;
+    stopped = StopRequested;
+  });
+  At(1002, headless::RequestClose());
+  EXPECT_EQ(RunToEnd(), 0);
+  EXPECT_EQ(typed, keys);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(headless::RepaintCount(), 2);  // the first Esc stopped the run
 }
 
 TEST_F(MainWindow, WorksFromTheKeyboardAlone) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Unit1.h"
+#include "dispatch.h"
 #include "paint_probe.h"
 #include "program_window.h"
 #include "stats.h"
@@ -38,7 +39,7 @@ void Body() {
     }
   });
   // The START button's click event as the layout bound it; returns once the run has seen Esc.
-  Application->DispatchEvent([] { Form1->Button1->OnClick(Form1->Button1); });
+  DispatchEvent([] { Form1->Button1->OnClick(Form1->Button1); });
 }
 
 }  // namespace

@@ -29,13 +29,14 @@ Action Focus(const std::string& control);
 Action RequestClose();  // the window manager's close request for the main window
 
 std::int64_t Now();
-// Beyond this virtual time the program is stopped by throwing Stall (default: 10 minutes).
+// Beyond this virtual time the script has stalled (default: 10 minutes).
 void SetTimeLimit(std::int64_t ms);
-// Thrown past the time limit, or when the message loop waits with nothing left in the script.
-// Not a std::exception, so no error box swallows it on the way out.
-struct Stall {
-  std::string why;
-};
+// Why the script stalled, or empty while it has not. A script stalls when it names a control or
+// form that does not exist, passes its time limit, or leaves the message loop waiting with
+// nothing more to come. The rest of the script is then dropped and the in-memory window system
+// ends the program itself, the way a user would: Esc to the main form until the runs have
+// unwound, and a request to end to the application.
+const std::string& Stalled();
 
 // ---- Records
 struct Repaint {
@@ -67,14 +68,13 @@ struct ControlState {
   TFontSpec font;
   bool checked = false;
   bool focused = false;
+  std::string typed;  // the characters the form passed on while it had the focus
 };
 ControlState Control(const std::string& name);
 
 struct FormState {
   std::string caption;
   int clientWidth = 0, clientHeight = 0;
-  TFormBorderStyle borderStyle = TFormBorderStyle::bsSizeable;
-  TPosition position = TPosition::poDesigned;
   TColor color = 0;
   TFontSpec font;
   bool doubleBuffered = false;
@@ -83,6 +83,8 @@ struct FormState {
 };
 // The main form's native side; valid while the program runs.
 FormState MainForm();
+// The native side of the form made last, main or not; valid while it lives.
+FormState NewestForm();
 
 // ---- Injected faults
 enum class Op { CreateBitmap, SetBitmapSize, CopyBitmap };

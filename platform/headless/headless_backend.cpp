@@ -1,18 +1,23 @@
 // The in-memory window system.
-//  [x] bitmaps in plain memory, counted, with injectable faults
+//  [x] bitmaps in plain memory (memory_bitmap.h), counted, with injectable faults
 //  [x] one message queue; Sleep moves a virtual clock; scripted input becomes due on that clock
 //  [x] button and check-box peers that report clicks; Space presses the focused one
-//  [x] Tab order and focus; keys reach the form first
+//  [x] Tab order and focus; keys reach the form first, then the focused control
 //  [x] image repaints recorded from message processing, never inside SetPicture
 //  [x] the error box recorded instead of shown
+//  [x] a stalled script ends the program through input, from the backend's own loop
+//  [ ] no pixels of the window itself: only what image areas were handed is recorded
+//  [ ] no fonts, text measuring or colours resolved: values are recorded as the layer gives them
+//  [ ] no mouse beyond clicks on named controls; no window manager, moving or resizing
 #include <algorithm>
-#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <stdexcept>
 
-#include "application.h"
 #include "driver.h"
+#include "memory_bitmap.h"
 #include "native.h"
 
 namespace headless {
@@ -20,6 +25,10 @@ namespace {
 
 class HeadlessControl;
 class HeadlessForm;
+
+// Passes of the message loop that may go by, once the script has stalled, before the program is
+// taken to be deaf to Esc and the test process is stopped.
+constexpr int kMaxEndingPasses = 1000;
 
 struct World {
   std::int64_t now = 0;
@@ -35,13 +44,26 @@ struct World {
   int liveBitmaps = 0, bitmapsCreated = 0;
   std::map<Op, int> calls;
   std::map<Op, std::vector<std::pair<int, std::string>>> faults;  // call number, message
+  native::ApplicationEvents* application = nullptr;
+  std::vector<HeadlessForm*> forms;        // alive, oldest first
+  std::vector<HeadlessControl*> controls;  // alive, oldest first
   HeadlessForm* mainForm = nullptr;
   HeadlessControl* focused = nullptr;
+  std::string stalled;
+  int endingPasses = 0;
 };
 
 World& W() {
   static World world;
   return world;
+}
+
+void Stall(const std::string& why) {
+  if (!W().stalled.empty()) return;
+  W().stalled = why;
+  W().queue.clear();
+  W().timed.clear();
+  W().afterRepaint.clear();
 }
 
 void CountCall(Op op) {
@@ -55,7 +77,7 @@ void CountCall(Op op) {
     }
 }
 
-class HeadlessBitmap : public native::Bitmap {
+class HeadlessBitmap : public native::MemoryBitmap {
  public:
   HeadlessBitmap() {
     CountCall(Op::CreateBitmap);
@@ -65,38 +87,38 @@ class HeadlessBitmap : public native::Bitmap {
   ~HeadlessBitmap() override { --W().liveBitmaps; }
   void SetSize(int width, int height) override {
     CountCall(Op::SetBitmapSize);
-    Resize(width, height);
+    MemoryBitmap::SetSize(width, height);
   }
   void CopyFrom(const native::Bitmap& source) override {
     CountCall(Op::CopyBitmap);
-    Resize(source.Width(), source.Height());
-    std::memcpy(pixels_.data(), source.Bits(), pixels_.size());
+    MemoryBitmap::CopyFrom(source);
   }
-
- private:
-  void Resize(int width, int height) {
-    pixels_.assign(static_cast<std::size_t>(width) * height * 3, native::PixelByte{});
-    width_ = width;
-    height_ = height;
-    stride_ = width * 3;
-    bits_ = pixels_.data();
-  }
-  std::vector<native::PixelByte> pixels_;
 };
 
 class HeadlessControl {
  public:
+  explicit HeadlessControl(const std::string& name) : name_(name) { W().controls.push_back(this); }
   virtual ~HeadlessControl() {
     if (W().focused == this) W().focused = nullptr;
+    auto& all = W().controls;
+    all.erase(std::find(all.begin(), all.end(), this));
   }
+  HeadlessControl(const HeadlessControl&) = delete;
+  HeadlessControl& operator=(const HeadlessControl&) = delete;
+
+  const std::string& Name() const { return name_; }
   // What Space or the mouse does to it.
   virtual void Press() {}
   ControlState state;
+
+ private:
+  std::string name_;
 };
 
 template <class Peer>
 class Control : public Peer, public HeadlessControl {
  public:
+  explicit Control(const std::string& name) : HeadlessControl(name) {}
   void SetBounds(const TBounds& bounds) override { state.bounds = bounds; }
   void SetFont(const TFontSpec& font) override { state.font = font; }
 };
@@ -104,7 +126,8 @@ class Control : public Peer, public HeadlessControl {
 template <class Peer>
 class Pressable : public Control<Peer> {
  public:
-  explicit Pressable(native::ControlEvents& events) : events_(events) {}
+  Pressable(const std::string& name, native::ControlEvents& events)
+      : Control<Peer>(name), events_(events) {}
   void SetCaption(const std::string& caption) override { this->state.caption = caption; }
   void Press() override { events_.NativeClick(); }
 
@@ -125,6 +148,7 @@ class HeadlessCheckBox : public Pressable<native::CheckBoxPeer> {
 
 class HeadlessImage : public Control<native::ImagePeer> {
  public:
+  using Control::Control;
   ~HeadlessImage() override { *alive_ = false; }
   void SetPicture(const native::Bitmap* picture, bool stretch) override {
     picture_ = picture;
@@ -147,8 +171,8 @@ class HeadlessImage : public Control<native::ImagePeer> {
     r.stretch = stretch_;
     r.bounds = state.bounds;
     for (int y = 0; y < r.height; ++y) {
-      const std::uint8_t* row = picture_->Bits() + y * picture_->Stride();
-      r.bgr.insert(r.bgr.end(), row, row + r.width * 3);
+      const std::uint8_t* row = picture_->Bits() + std::ptrdiff_t{y} * picture_->Stride();
+      r.bgr.insert(r.bgr.end(), row, row + std::ptrdiff_t{r.width} * 3);
     }
     const int n = ++W().repaintCount;
     if (W().repaintHook) W().repaintHook(r);
@@ -166,17 +190,17 @@ class HeadlessImage : public Control<native::ImagePeer> {
 
 class HeadlessForm : public native::FormPeer {
  public:
-  explicit HeadlessForm(native::FormEvents& events) : events_(events) {}
+  explicit HeadlessForm(native::FormEvents& events) : events_(events) { W().forms.push_back(this); }
   ~HeadlessForm() override {
     if (W().mainForm == this) W().mainForm = nullptr;
+    auto& all = W().forms;
+    all.erase(std::find(all.begin(), all.end(), this));
   }
   void SetCaption(const std::string& caption) override { state.caption = caption; }
   void SetClientSize(int width, int height) override {
     state.clientWidth = width;
     state.clientHeight = height;
   }
-  void SetBorderStyle(TFormBorderStyle style) override { state.borderStyle = style; }
-  void SetPosition(TPosition position) override { state.position = position; }
   void SetColor(TColor color) override { state.color = color; }
   void SetFont(const TFontSpec& font) override { state.font = font; }
   void SetDoubleBuffered(bool on) override { state.doubleBuffered = on; }
@@ -193,14 +217,22 @@ class HeadlessForm : public native::FormPeer {
     state.shown = true;
     if (!tabOrder.empty() && !W().focused) W().focused = tabOrder.front();
   }
-  std::unique_ptr<native::ButtonPeer> CreateButton(native::ControlEvents& events) override {
-    return std::make_unique<HeadlessButton>(events);
+  std::unique_ptr<native::ButtonPeer> CreateButton(const std::string& name,
+                                                   native::ControlEvents& events) override {
+    return std::make_unique<HeadlessButton>(name, events);
   }
-  std::unique_ptr<native::CheckBoxPeer> CreateCheckBox(native::ControlEvents& events) override {
-    return std::make_unique<HeadlessCheckBox>(events);
+  std::unique_ptr<native::CheckBoxPeer> CreateCheckBox(const std::string& name,
+                                                       native::ControlEvents& events) override {
+    return std::make_unique<HeadlessCheckBox>(name, events);
   }
-  std::unique_ptr<native::ImagePeer> CreateImage() override {
-    return std::make_unique<HeadlessImage>();
+  std::unique_ptr<native::ImagePeer> CreateImage(const std::string& name) override {
+    return std::make_unique<HeadlessImage>(name);
+  }
+
+  FormState State() const {
+    FormState s = state;
+    for (const HeadlessControl* c : tabOrder) s.tabOrder.push_back(c->Name());
+    return s;
   }
 
   native::FormEvents& events_;
@@ -208,13 +240,18 @@ class HeadlessForm : public native::FormPeer {
   std::vector<HeadlessControl*> tabOrder;
 };
 
+// Null, and the script stalls, when no live control has that name.
 HeadlessControl* Find(const std::string& name) {
-  if (Application)
-    for (const auto& component : Application->Components())
-      if (auto* form = dynamic_cast<TForm*>(component.get()))
-        for (TControl* c : form->Controls())
-          if (c->Name() == name) return dynamic_cast<HeadlessControl*>(&c->Peer());
-  throw Stall{"the script names a control that does not exist: " + name};
+  for (HeadlessControl* c : W().controls)
+    if (c->Name() == name) return c;
+  Stall("the script names a control that does not exist: " + name);
+  return nullptr;
+}
+
+FormState StateOf(const HeadlessForm* form, const char* which) {
+  if (form) return form->State();
+  Stall(std::string("the script asks for ") + which + ", and there is none");
+  return {};
 }
 
 // Scripted events whose time has come join the queue, oldest first.
@@ -228,7 +265,23 @@ void PostDue() {
 
 void CheckTime() {
   if (W().now > W().timeLimit)
-    throw Stall{"virtual time limit of " + std::to_string(W().timeLimit) + " ms passed"};
+    Stall("virtual time limit of " + std::to_string(W().timeLimit) + " ms passed");
+}
+
+// After a stall, each pass of a message loop asks the program to end: a run stops at Esc, and the
+// application's loop at the request to end. A program that stays deaf to both would spin for
+// ever, so the test process ends instead.
+void EndStalledProgram() {
+  if (++W().endingPasses > kMaxEndingPasses) {
+    std::fprintf(stderr, "headless: the program did not end after the script stalled (%s)\n",
+                 W().stalled.c_str());
+    std::abort();
+  }
+  if (W().mainForm) {
+    char esc = 27;
+    W().mainForm->events_.NativeKeyPress(esc);
+  }
+  if (W().application) W().application->NativeQuit();
 }
 
 }  // namespace
@@ -240,6 +293,7 @@ void AfterRepaint(int n, Action action) { W().afterRepaint.emplace(n, std::move(
 Action Click(const std::string& control) {
   return [control] {
     HeadlessControl* c = Find(control);
+    if (!c) return;
     W().focused = c;
     c->Press();
   };
@@ -249,8 +303,9 @@ Action Type(char key) {
   return [key] {
     if (!W().mainForm) return;
     char k = key;
-    if (!W().mainForm->events_.NativeKeyPress(k)) return;
-    if (k == ' ' && W().focused) W().focused->Press();
+    if (!W().mainForm->events_.NativeKeyPress(k) || !W().focused) return;
+    W().focused->state.typed += k;
+    if (k == ' ') W().focused->Press();
   };
 }
 
@@ -266,7 +321,9 @@ Action Tab(bool backwards) {
 }
 
 Action Focus(const std::string& control) {
-  return [control] { W().focused = Find(control); };
+  return [control] {
+    if (HeadlessControl* c = Find(control)) W().focused = c;
+  };
 }
 
 Action RequestClose() {
@@ -277,6 +334,7 @@ Action RequestClose() {
 
 std::int64_t Now() { return W().now; }
 void SetTimeLimit(std::int64_t ms) { W().timeLimit = ms; }
+const std::string& Stalled() { return W().stalled; }
 void KeepRepaints(std::size_t limit) { W().keepRepaints = limit; }
 const std::vector<Repaint>& Repaints() { return W().repaints; }
 int RepaintCount() { return W().repaintCount; }
@@ -286,21 +344,15 @@ int LiveBitmaps() { return W().liveBitmaps; }
 int BitmapsCreated() { return W().bitmapsCreated; }
 
 ControlState Control(const std::string& name) {
-  HeadlessControl* c = Find(name);
+  const HeadlessControl* c = Find(name);
+  if (!c) return {};
   ControlState s = c->state;
   s.focused = W().focused == c;
   return s;
 }
 
-FormState MainForm() {
-  if (!W().mainForm) throw Stall{"there is no main form"};
-  FormState s = W().mainForm->state;
-  for (HeadlessControl* c : W().mainForm->tabOrder)
-    for (TControl* control : Application->MainForm()->Controls())
-      if (dynamic_cast<HeadlessControl*>(&control->Peer()) == c)
-        s.tabOrder.push_back(control->Name());
-  return s;
-}
+FormState MainForm() { return StateOf(W().mainForm, "the main form"); }
+FormState NewestForm() { return StateOf(W().forms.empty() ? nullptr : W().forms.back(), "a form"); }
 
 void FailOnce(Op op, int nth, const std::string& message) {
   W().faults[op].emplace_back(W().calls[op] + nth, message);
@@ -317,10 +369,11 @@ std::unique_ptr<FormPeer> CreateForm(FormEvents& events) {
   return std::make_unique<headless::HeadlessForm>(events);
 }
 
-void Initialize() {}
-void Finalize() {}
+void Initialize(ApplicationEvents& events) { W().application = &events; }
+void Finalize() { W().application = nullptr; }
 
 void ProcessMessages() {
+  if (!W().stalled.empty()) return headless::EndStalledProgram();
   headless::PostDue();
   while (!W().queue.empty()) {
     headless::Action message = std::move(W().queue.front());
@@ -332,10 +385,12 @@ void ProcessMessages() {
 void HandleMessage() {
   headless::PostDue();
   if (W().queue.empty()) {
-    if (W().timed.empty())
-      throw headless::Stall{"the message loop is waiting and the script has nothing left"};
-    W().now = std::max(W().now, W().timed.begin()->first);
-    headless::CheckTime();
+    if (W().timed.empty()) {
+      headless::Stall("the message loop is waiting and the script has nothing left");
+    } else {
+      W().now = std::max(W().now, W().timed.begin()->first);
+      headless::CheckTime();
+    }
   }
   ProcessMessages();
 }

@@ -5,6 +5,8 @@
 //  [x] ProcessMessages / HandleMessage / WakeUp on Qt's event loop; Sleep blocks the thread
 //  [x] the program's icon on every window; the error box is QMessageBox::critical
 //  [x] colours and fonts of the layout in Qt's terms
+//  [ ] no request to end from the window system: a Linux desktop ends a program by closing its
+//      window, which is the form's close request
 #include <sys/prctl.h>
 
 #include <QAbstractEventDispatcher>
@@ -116,10 +118,6 @@ QFont ToQFont(const TFontSpec& wanted) {
   // positive one is the cell height, about a fifth more.
   const int pixels = wanted.height < 0 ? -wanted.height : (wanted.height * 5 + 3) / 6;
   if (pixels > 0) font.setPixelSize(pixels);
-  font.setBold(wanted.style.bold);
-  font.setItalic(wanted.style.italic);
-  font.setUnderline(wanted.style.underline);
-  font.setStrikeOut(wanted.style.strikeOut);
   return font;
 }
 
@@ -136,7 +134,7 @@ void ApplyFont(QWidget& widget, const TFontSpec& font) {
 
 namespace native {
 
-void Initialize() {
+void Initialize(ApplicationEvents&) {
   if (Env("DISPLAY").empty() && Env("WAYLAND_DISPLAY").empty() && Env("QT_QPA_PLATFORM").empty())
     throw std::runtime_error(
         "Quorvel needs a graphical display, and there is none: neither DISPLAY nor "

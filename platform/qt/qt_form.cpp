@@ -1,22 +1,21 @@
 // The form: a top-level QWidget whose children are the controls' widgets.
-//  [x] caption, client size, border style (bsDialog: fixed size; bsSingle: on X11 the frame cannot
-//      be dragged to another size but can be maximised where the window manager allows that, the
-//      controls keeping their places; on Wayland fixed size, since Qt's own decorations let the
-//      user drag any other window to another size), position (the window manager places it
-//      unless centred)
+//  [x] caption and client size; a single frame: on X11 it cannot be dragged to another size but
+//      can be maximised where the window manager allows that, the controls keeping their places;
+//      on Wayland a fixed size, since Qt's own decorations let the user drag any other window to
+//      another size; the window manager places the window
 //  [x] colour and font; a Qt widget is always painted through a back buffer, so double buffering
-//      needs nothing more
+//      needs nothing more (the interface's default)
 //  [x] keys: every character goes to the layer before the focused control sees it, so Esc works
 //      whichever control has the focus; a swallowed key never reaches the control
 //  [x] Tab and Shift+Tab follow the layout's tab order; the first control has the focus at first
 //  [x] a close request (window manager, WM_DELETE_WINDOW) is reported and the window stays
+//  [ ] no taskbar arrangement: every top-level window has its own entry on a Linux desktop
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPalette>
-#include <QScreen>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -131,18 +130,12 @@ class Form : public native::FormPeer {
     height_ = height;
     ApplyBorder();
   }
-  void SetBorderStyle(TFormBorderStyle style) override {
-    style_ = style;
-    ApplyBorder();
-  }
-  void SetPosition(TPosition position) override { position_ = position; }
   void SetColor(TColor color) override {
     QPalette palette = window_->palette();
     palette.setColor(QPalette::Window, ToQColor(color));
     window_->setPalette(palette);
   }
   void SetFont(const TFontSpec& font) override { ApplyFont(*window_, font); }
-  void SetDoubleBuffered(bool) override {}
 
   void SetTabOrder(const std::vector<native::ControlPeer*>& controls) override {
     tabOrder_.clear();
@@ -153,30 +146,26 @@ class Form : public native::FormPeer {
       QWidget::setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
   }
 
-  // Every top-level window has its own taskbar entry on a Linux desktop: nothing to arrange.
-  void SetMainForm(bool) override {}
-
   void Show() override {
     ApplyBorder(true);
-    if (position_ == TPosition::poScreenCenter)
-      if (const QScreen* screen = window_->screen()) {
-        QRect frame = window_->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window_->move(frame.topLeft());
-      }
     window_->show();
     if (!tabOrder_.empty() && !window_->focusWidget())
       tabOrder_.front()->setFocus(Qt::TabFocusReason);
     window_->activateWindow();
   }
 
-  std::unique_ptr<native::ButtonPeer> CreateButton(native::ControlEvents& events) override {
+  // Nothing on a Qt desktop shows a control's name.
+  std::unique_ptr<native::ButtonPeer> CreateButton(const std::string&,
+                                                   native::ControlEvents& events) override {
     return Watched(MakeButton(*window_, events));
   }
-  std::unique_ptr<native::CheckBoxPeer> CreateCheckBox(native::ControlEvents& events) override {
+  std::unique_ptr<native::CheckBoxPeer> CreateCheckBox(const std::string&,
+                                                       native::ControlEvents& events) override {
     return Watched(MakeCheckBox(*window_, events));
   }
-  std::unique_ptr<native::ImagePeer> CreateImage() override { return Watched(MakeImage(*window_)); }
+  std::unique_ptr<native::ImagePeer> CreateImage(const std::string&) override {
+    return Watched(MakeImage(*window_));
+  }
 
  private:
   template <class Peer>
@@ -187,33 +176,18 @@ class Form : public native::FormPeer {
   }
 
   // The window's flags and size go together: a fixed frame is one whose minimum and maximum size
-  // are its size, which is how a window manager learns that it must not be resized. A single
+  // are its size, which is how a window manager learns that it must not be resized. The single
   // frame is fixed that way only where nothing else can say it; before the window is shown (when
   // it has no native window yet) it is fixed for now.
   void ApplyBorder(bool showing = false) {
-    Qt::WindowFlags flags = Qt::Window;
-    switch (style_) {
-      case TFormBorderStyle::bsNone:
-        flags |= Qt::FramelessWindowHint;
-        break;
-      case TFormBorderStyle::bsDialog:
-        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint;
-        break;
-      case TFormBorderStyle::bsSingle:
-        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
-        break;
-      case TFormBorderStyle::bsSizeable:
-        break;
-    }
+    const Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                  Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                                  Qt::WindowCloseButtonHint;
     if (window_->windowFlags() != flags) window_->setWindowFlags(flags);
     // Qt writes its own Motif hints whenever it makes the native window or changes its flags.
     const bool native = showing || window_->testAttribute(Qt::WA_WState_Created);
-    if (style_ == TFormBorderStyle::bsSizeable ||
-        (style_ == TFormBorderStyle::bsSingle && native && OfferMaximizeButNotResize(*window_))) {
-      window_->setMinimumSize(style_ == TFormBorderStyle::bsSizeable ? QSize(0, 0)
-                                                                     : QSize(width_, height_));
+    if (native && OfferMaximizeButNotResize(*window_)) {
+      window_->setMinimumSize(QSize(width_, height_));
       window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
       if (!window_->isMaximized() && !window_->isFullScreen()) window_->resize(width_, height_);
     } else {
@@ -223,8 +197,6 @@ class Form : public native::FormPeer {
 
   FormWindow* window_;
   std::vector<QWidget*> tabOrder_;
-  TFormBorderStyle style_ = TFormBorderStyle::bsSizeable;
-  TPosition position_ = TPosition::poDefaultPosOnly;
   int width_ = 0, height_ = 0;
 };
 

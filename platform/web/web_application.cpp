@@ -6,6 +6,7 @@
 //      have a new picture; it never waits
 //  [x] the error box is a modal dialog in the page; the program goes on after it
 //  [x] colours and fonts of the layout in CSS terms
+//  [ ] no request to end from the browser: closing the tab ends the page, and the program with it
 #include <algorithm>
 #include <map>
 #include <stdexcept>
@@ -19,18 +20,22 @@ namespace {
 
 enum Message { None = 0, Click = 1, Key = 2, Tab = 3 };
 
-std::map<int, native::ControlEvents*> controls;
-std::map<int, FormRoute*> forms;
-std::vector<Paintable*> toPaint;
+// Everything the backend keeps between calls.
+struct State {
+  std::map<int, native::ControlEvents*> controls;
+  std::map<int, FormRoute*> forms;
+  std::vector<Paintable*> toPaint;  // images with a picture not painted yet
+};
+State state;
 
 native::ControlEvents* ControlAt(int handle) {
-  const auto it = controls.find(handle);
-  return it == controls.end() ? nullptr : it->second;
+  const auto it = state.controls.find(handle);
+  return it == state.controls.end() ? nullptr : it->second;
 }
 
 FormRoute* FormAt(int handle) {
-  const auto it = forms.find(handle);
-  return it == forms.end() ? nullptr : it->second;
+  const auto it = state.forms.find(handle);
+  return it == state.forms.end() ? nullptr : it->second;
 }
 
 // A handler may start a run, which takes further messages itself before this returns, or make
@@ -61,23 +66,25 @@ void Dispatch(int kind, const int* field) {
 
 void PaintScheduled() {
   std::vector<Paintable*> now;
-  now.swap(toPaint);
+  now.swap(state.toPaint);
   for (Paintable* image : now) image->Paint();
 }
 
 }  // namespace
 
-void Route(int control, native::ControlEvents& events) { controls[control] = &events; }
-void Route(int form, FormRoute& route) { forms[form] = &route; }
+void Route(int control, native::ControlEvents& events) { state.controls[control] = &events; }
+void Route(int form, FormRoute& route) { state.forms[form] = &route; }
 void Unroute(int element) {
-  controls.erase(element);
-  forms.erase(element);
+  state.controls.erase(element);
+  state.forms.erase(element);
 }
 
 void SchedulePaint(Paintable& image) {
+  auto& toPaint = state.toPaint;
   if (std::find(toPaint.begin(), toPaint.end(), &image) == toPaint.end()) toPaint.push_back(&image);
 }
 void CancelPaint(Paintable& image) {
+  auto& toPaint = state.toPaint;
   toPaint.erase(std::remove(toPaint.begin(), toPaint.end(), &image), toPaint.end());
 }
 
@@ -102,8 +109,7 @@ void ApplyFont(int element, const TFontSpec& font) {
   // where the named one is missing.
   const int pixels = font.height < 0 ? -font.height : (font.height * 5 + 3) / 6;
   const std::string family = "\"" + font.name + "\", sans-serif";
-  web_element_set_font(element, family.c_str(), pixels > 0 ? pixels : 11, font.style.bold,
-                       font.style.italic, font.style.underline, font.style.strikeOut,
+  web_element_set_font(element, family.c_str(), pixels > 0 ? pixels : 11,
                        CssColor(font.color).c_str());
 }
 
@@ -111,7 +117,7 @@ void ApplyFont(int element, const TFontSpec& font) {
 
 namespace native {
 
-void Initialize() {
+void Initialize(ApplicationEvents&) {
   if (!web_page_init())
     throw std::runtime_error("Quorvel runs in a web page, and this one has no document body");
 }
@@ -125,7 +131,7 @@ void ProcessMessages() {
 }
 
 void HandleMessage() {
-  if (!web_has_message() && webbackend::toPaint.empty()) web_wait_message();
+  if (!web_has_message() && webbackend::state.toPaint.empty()) web_wait_message();
   ProcessMessages();
 }
 

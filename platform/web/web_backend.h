@@ -23,8 +23,7 @@ int web_control_create(int form, int kind);
 void web_element_destroy(int element);
 void web_element_set_bounds(int element, int left, int top, int width, int height);
 void web_element_set_color(int element, const char* color);
-void web_element_set_font(int element, const char* family, int pixels, int bold, int italic,
-                          int underline, int strikeOut, const char* color);
+void web_element_set_font(int element, const char* family, int pixels, const char* color);
 void web_control_set_caption(int control, const char* caption);
 void web_check_box_set_checked(int box, int checked);
 void web_image_show(int image, const std::uint8_t* rgba, int width, int height, int stretch);

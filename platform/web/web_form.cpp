@@ -1,9 +1,9 @@
 // The form: a section of the page with the caption as a heading bar above a client area of the
 // layout's size, which holds the controls' elements at their places.
 //  [x] caption (also the page's title for the main form), client size in CSS pixels, colour, font
-//  [x] border style and position: a page has no frame to drag and places the form itself, so
-//      both are recorded by the layer and change nothing here; the browser paints through its
-//      own back buffer, so double buffering needs nothing either
+//  [x] the browser paints through its own back buffer, so double buffering needs nothing (the
+//      interface's default)
+//  [ ] no frame to drag and no placement: the page lays the form out itself
 //  [x] keys: every character typed in the form goes to the layer first (from the queue), so Esc
 //      works whichever control has the focus; a swallowed key never reaches the control
 //  [x] Tab and Shift+Tab walk the layout's tab order round; the first control has the focus at
@@ -25,20 +25,14 @@ class Form : public native::FormPeer, public FormRoute {
     Unroute(handle_);
     web_element_destroy(handle_);
   }
-  Form(const Form&) = delete;
-  Form& operator=(const Form&) = delete;
-
   void SetCaption(const std::string& caption) override {
     web_form_set_caption(handle_, caption.c_str());
   }
   void SetClientSize(int width, int height) override {
     web_form_set_client_size(handle_, width, height);
   }
-  void SetBorderStyle(TFormBorderStyle) override {}
-  void SetPosition(TPosition) override {}
   void SetColor(TColor color) override { web_element_set_color(handle_, CssColor(color).c_str()); }
   void SetFont(const TFontSpec& font) override { ApplyFont(handle_, font); }
-  void SetDoubleBuffered(bool) override {}
 
   void SetTabOrder(const std::vector<native::ControlPeer*>& controls) override {
     std::vector<int> handles;
@@ -49,13 +43,18 @@ class Form : public native::FormPeer, public FormRoute {
   void SetMainForm(bool) override { web_form_set_main(handle_); }
   void Show() override { web_form_show(handle_); }
 
-  std::unique_ptr<native::ButtonPeer> CreateButton(native::ControlEvents& events) override {
+  // The page shows no control's name.
+  std::unique_ptr<native::ButtonPeer> CreateButton(const std::string&,
+                                                   native::ControlEvents& events) override {
     return MakeButton(handle_, events);
   }
-  std::unique_ptr<native::CheckBoxPeer> CreateCheckBox(native::ControlEvents& events) override {
+  std::unique_ptr<native::CheckBoxPeer> CreateCheckBox(const std::string&,
+                                                       native::ControlEvents& events) override {
     return MakeCheckBox(handle_, events);
   }
-  std::unique_ptr<native::ImagePeer> CreateImage() override { return MakeImage(handle_); }
+  std::unique_ptr<native::ImagePeer> CreateImage(const std::string&) override {
+    return MakeImage(handle_);
+  }
 
   native::FormEvents& Events() override { return events_; }
   void MoveFocus(bool backwards) override { web_form_move_focus(handle_, backwards); }

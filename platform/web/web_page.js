@@ -228,14 +228,11 @@ mergeInto(LibraryManager.library, {
   },
 
   web_element_set_font__deps: ['$WebPage'],
-  web_element_set_font: function(element, family, pixels, bold, italic, underline, strikeOut,
-                                 color) {
-    var lines = [underline ? 'underline' : '', strikeOut ? 'line-through' : ''].join(' ').trim();
+  web_element_set_font: function(element, family, pixels, color) {
     var e = WebPage.elements[element];
     WebPage.style(e.client || e, {
-      fontFamily: UTF8ToString(family), fontSize: pixels + 'px',
-      fontWeight: bold ? 'bold' : 'normal', fontStyle: italic ? 'italic' : 'normal',
-      textDecoration: lines || 'none', color: UTF8ToString(color)});
+      fontFamily: UTF8ToString(family), fontSize: pixels + 'px', fontWeight: 'normal',
+      fontStyle: 'normal', textDecoration: 'none', color: UTF8ToString(color)});
   },
 
   web_control_set_caption__deps: ['$WebPage'],

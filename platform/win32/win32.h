@@ -22,6 +22,8 @@ namespace win32 {
 
 // Everything the backend keeps between calls.
 struct State {
+  // Where a request to end the application goes; set from Initialize to Finalize.
+  native::ApplicationEvents* application = nullptr;
   // The main form's window, or null before there is one: it owns the error box.
   HWND mainWindow = nullptr;
   // The forms' window class, while it is registered: what tells a form's window from others.

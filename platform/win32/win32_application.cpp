@@ -3,7 +3,7 @@
 //      (memory_bitmap.h)
 //  [x] common controls version 6 (with the manifest) and the form window class, set up once
 //  [x] ProcessMessages drains the thread's queue with PeekMessage; HandleMessage waits first
-//  [x] WM_QUIT, wherever it turns up, only asks the application to end
+//  [x] WM_QUIT, wherever it turns up, only asks the application to end (NativeQuit)
 //  [x] WakeUp posts WM_NULL to the thread
 //  [x] Sleep at 1 ms timer resolution while the program paces itself
 //  [x] the error box: MessageBoxW with the error icon, owned by the main form
@@ -11,7 +11,6 @@
 //  [x] strings, colours and fonts of the class layer in the wide API's and GDI's terms
 #include <stdexcept>
 
-#include "application.h"
 #include "memory_bitmap.h"
 #include "win32.h"
 // After windows.h, which they build on.
@@ -34,7 +33,7 @@ void CoarseTimer() {
 
 void Deliver(MSG& msg) {
   if (msg.message == WM_QUIT) {
-    if (Application) Application->Terminate();
+    if (state.application) state.application->NativeQuit();
     return;
   }
   if (PreTranslate(msg)) return;
@@ -60,10 +59,9 @@ COLORREF Resolve(TColor color) {
 
 HFONT MakeFont(const TFontSpec& font) {
   const HFONT made =
-      CreateFontW(font.height, 0, 0, 0, font.style.bold ? FW_BOLD : FW_NORMAL, font.style.italic,
-                  font.style.underline, font.style.strikeOut, static_cast<BYTE>(font.charset),
-                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                  DEFAULT_PITCH | FF_DONTCARE, Widen(font.name).c_str());
+      CreateFontW(font.height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                  static_cast<BYTE>(font.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                  DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(font.name).c_str());
   return made ? made : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
@@ -73,7 +71,8 @@ namespace native {
 
 std::unique_ptr<Bitmap> CreateBitmap() { return std::make_unique<MemoryBitmap>(); }
 
-void Initialize() {
+void Initialize(ApplicationEvents& events) {
+  win32::state.application = &events;
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
   if (!InitCommonControlsEx(&controls)) throw std::runtime_error("Cannot load the common controls");
   win32::RegisterFormClass();
@@ -82,6 +81,7 @@ void Initialize() {
 void Finalize() {
   win32::CoarseTimer();
   win32::UnregisterFormClass();
+  win32::state.application = nullptr;
 }
 
 void ProcessMessages() {

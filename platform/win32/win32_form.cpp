@@ -1,5 +1,6 @@
 // Forms: top-level windows of one window class of our own.
-//  [x] frame style from the border style; the client size exact through AdjustWindowRectEx;
+//  [x] a single-line frame that cannot be dragged to another size, with the system menu and the
+//      minimise and maximise buttons; the client size exact through AdjustWindowRectEx; the
 //      default position; the main form carries the taskbar button
 //  [x] image areas drawn by the form in WM_PAINT: with double buffering on, into a back buffer
 //      kept for the form's life (remade only when the client size changes) and onto the screen
@@ -67,7 +68,7 @@ class Form : public native::FormPeer, public ImageHost {
   explicit Form(native::FormEvents& events) : events_(events) {
     // Hidden until Show; the controls are made on it meanwhile. Where it appears is the window
     // system's choice (poDefaultPosOnly); SetClientSize gives the size.
-    hwnd_ = CreateWindowExW(0, kFormClass, L"", style_, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+    hwnd_ = CreateWindowExW(0, kFormClass, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, nullptr, nullptr, Instance(), this);
     if (!hwnd_) throw std::runtime_error("Error creating window");
     brush_ = CreateSolidBrush(Resolve(color_));
@@ -86,32 +87,10 @@ class Form : public native::FormPeer, public ImageHost {
     clientWidth_ = width;
     clientHeight_ = height;
     RECT r{0, 0, width, height};
-    AdjustWindowRectEx(&r, style_, FALSE, exStyle_);
+    AdjustWindowRectEx(&r, kStyle, FALSE, exStyle_);
     SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  void SetBorderStyle(TFormBorderStyle style) override {
-    switch (style) {
-      case TFormBorderStyle::bsNone:
-        style_ = WS_POPUP;
-        break;
-      // A caption gives a one-line frame that cannot be dragged to another size.
-      case TFormBorderStyle::bsSingle:
-        style_ = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-        break;
-      case TFormBorderStyle::bsSizeable:
-        style_ = WS_OVERLAPPEDWINDOW;
-        break;
-      case TFormBorderStyle::bsDialog:
-        style_ = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-        break;
-    }
-    style_ |= WS_CLIPCHILDREN;  // the form's painting leaves the controls alone
-    if (style == TFormBorderStyle::bsDialog) exStyle_ |= WS_EX_DLGMODALFRAME;
-    else exStyle_ &= ~static_cast<DWORD>(WS_EX_DLGMODALFRAME);
-    ApplyStyles();
-  }
-  void SetPosition(TPosition position) override { position_ = position; }
   void SetColor(TColor color) override {
     color_ = color;
     DeleteObject(brush_);
@@ -139,18 +118,22 @@ class Form : public native::FormPeer, public ImageHost {
     ApplyStyles();
   }
   void Show() override {
-    if (position_ == TPosition::poScreenCenter) CenterOnScreen();
     ShowWindow(hwnd_, SW_SHOWDEFAULT);
     if (!tabOrder_.empty() && !IsChild(hwnd_, GetFocus())) SetFocus(tabOrder_.front());
   }
 
-  std::unique_ptr<native::ButtonPeer> CreateButton(native::ControlEvents& events) override {
+  // Nothing on a Windows desktop shows a control's name.
+  std::unique_ptr<native::ButtonPeer> CreateButton(const std::string&,
+                                                   native::ControlEvents& events) override {
     return MakeButton(hwnd_, events);
   }
-  std::unique_ptr<native::CheckBoxPeer> CreateCheckBox(native::ControlEvents& events) override {
+  std::unique_ptr<native::CheckBoxPeer> CreateCheckBox(const std::string&,
+                                                       native::ControlEvents& events) override {
     return MakeCheckBox(hwnd_, events);
   }
-  std::unique_ptr<native::ImagePeer> CreateImage() override { return MakeImage(*this); }
+  std::unique_ptr<native::ImagePeer> CreateImage(const std::string&) override {
+    return MakeImage(*this);
+  }
 
   HWND Handle() const override { return hwnd_; }
   void AddImage(const ImageArea* image) override { images_.push_back(image); }
@@ -206,19 +189,11 @@ class Form : public native::FormPeer, public ImageHost {
   void Paint();
   void PaintContents(HDC dc, const RECT& area, const BackBuffer* buffer);
   void ApplyStyles() {
-    SetWindowLongPtrW(hwnd_, GWL_STYLE, static_cast<LONG_PTR>(style_));
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, static_cast<LONG_PTR>(kStyle));
     SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, static_cast<LONG_PTR>(exStyle_));
     SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     SetClientSize(clientWidth_, clientHeight_);
-  }
-  void CenterOnScreen() {
-    RECT work, frame;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    GetWindowRect(hwnd_, &frame);
-    SetWindowPos(hwnd_, nullptr, (work.left + work.right - (frame.right - frame.left)) / 2,
-                 (work.top + work.bottom - (frame.bottom - frame.top)) / 2, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   void FocusControl() {
     if (IsWindow(lastFocus_) && IsChild(hwnd_, lastFocus_)) SetFocus(lastFocus_);
@@ -227,10 +202,12 @@ class Form : public native::FormPeer, public ImageHost {
 
   native::FormEvents& events_;
   HWND hwnd_ = nullptr;
-  DWORD style_ = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  // A caption gives a one-line frame that cannot be dragged to another size; the form's painting
+  // leaves the controls alone.
+  static constexpr DWORD kStyle =
+      WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
   DWORD exStyle_ = 0;
   int clientWidth_ = 0, clientHeight_ = 0;
-  TPosition position_ = TPosition::poDefaultPosOnly;
   TColor color_ = clBtnFace;
   HBRUSH brush_ = nullptr;
   HFONT font_ = nullptr;
