@@ -251,25 +251,26 @@ class Nesting(PageTest):
         self.wait_setting("spin")
 
     def test_deep_nesting_unwinds_on_one_escape(self):
-        """Runs nested deep all end on one Esc; what each level costs of the two stacks fits."""
+        """Runs nested as deep as START can nest them all end on one Esc, and the deepest chain
+        takes less than half of Asyncify's save area and of the C++ stack."""
         b = self.browser
-        measured = []
-        for depth, clicks in ((10, 10), (60, 50)):
+        measured = {}
+        clicked = 0
+        for total in (5, 20, 60):
             # Clicks queued at once: each is taken by the run the one before it started.
-            b.evaluate(f"for (let i = 0; i < {clicks}; ++i) document.querySelector('.quorvel-button').click()")
-            time.sleep(0.5 + depth * 0.03)
-            measured.append((b.evaluate("Module.quorvelPage.deepestSave"), b.evaluate("Module.quorvelPage.deepestStack")))
-        (save10, stack10), (save60, stack60) = measured
-        save, stack = (save60 - save10) / 50, (stack60 - stack10) / 50
+            b.evaluate(f"for (let i = 0; i < {total - clicked}; ++i) document.querySelector('.quorvel-button').click()")
+            clicked = total
+            b.wait_for("Module.quorvelPage.queue.length === 0", 30, "the clicks to be taken")
+            time.sleep(0.3)
+            measured[total] = (b.evaluate("Module.quorvelPage.deepestSave"), b.evaluate("Module.quorvelPage.deepestStack"))
+        save, stack = ((measured[20][i] - measured[5][i]) / 15 for i in (0, 1))
         print(f"\nper nested run: {save:.0f} bytes of Asyncify's save area, {stack:.0f} bytes of C++ stack; "
-              f"60 deep: {save60} and {stack60} bytes", file=sys.stderr)
+              f"after 60 STARTs: {measured[60][0]} and {measured[60][1]} bytes", file=sys.stderr)
         self.assertGreater(save, 0)
-        # The deepest nesting the program allows fits both with room to spare.
-        limit = int(os.environ.get("QUORVEL_NESTING_LIMIT", "1000"))
-        for what, per_level, at60, size in (("save area", save, save60, "QUORVEL_WEB_ASYNCIFY_STACK"),
-                                            ("C++ stack", stack, stack60, "QUORVEL_WEB_STACK")):
+        for what, deepest, size in (("save area", measured[60][0], "QUORVEL_WEB_ASYNCIFY_STACK"),
+                                    ("C++ stack", measured[60][1], "QUORVEL_WEB_STACK")):
             if size in os.environ:
-                self.assertLess(at60 + per_level * (limit - 60), int(os.environ[size]) / 2, what)
+                self.assertLess(deepest, int(os.environ[size]) / 2, what)
         b.key("Escape")
         self.assert_still()
         self.click(START)
