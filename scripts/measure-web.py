@@ -9,7 +9,8 @@ Serves build/web on 127.0.0.1 and opens it in a fresh headless Chromium (tests/w
              page's own clock, performance.now(), which starts at navigation)
   pacing     median and 99th percentile of the period between frames reaching the canvas, as the
              page records them, over the seconds of animation asked for
-  CPU        utime + stime of every Chromium process over those seconds, as a share of one core
+  CPU        utime + stime of every Chromium process over those seconds, as a share of one core,
+             and of the renderer alone (the process running the page; compositing is elsewhere)
   scripts/measure-web.py [--build build/web] [--seconds 10] [--runs 3]
 Needs the web preset built (cmake --preset web && cmake --build --preset web). Wall-clock figures:
 run it on a quiet machine.
@@ -40,8 +41,9 @@ PRESS_AT_ONCE = """new MutationObserver((_, observer) => {
 }).observe(document, {subtree: true, childList: true, attributes: true});"""
 
 
-def session_cpu(session: int) -> float:
-    """CPU seconds of every process in the session (the browser and all its children)."""
+def session_cpu(session: int, renderer_only: bool = False) -> float:
+    """CPU seconds of every process in the session (the browser and all its children), or only of
+    its renderers, the processes that run the page's script and WebAssembly."""
     total = 0.0
     for entry in Path("/proc").iterdir():
         if not entry.name.isdigit():
@@ -51,6 +53,12 @@ def session_cpu(session: int) -> float:
         except OSError:
             continue
         fields = stat[stat.rindex(")") + 2:].split()
+        if renderer_only:
+            try:
+                if b"--type=renderer" not in (entry / "cmdline").read_bytes():
+                    continue
+            except OSError:
+                continue
         if int(fields[3]) == session:
             total += (int(fields[11]) + int(fields[12])) / TICKS
     return total
@@ -76,15 +84,19 @@ def measure(build: Path, seconds: int) -> dict:
                 if e["method"] == "Network.loadingFinished":
                     sizes[e["params"]["requestId"]] = e["params"]["encodedDataLength"]
             time.sleep(1)
-            before, start = session_cpu(b.process.pid), time.monotonic()
+            pid = b.process.pid
+            before, renderer_before, start = session_cpu(pid), session_cpu(pid, True), time.monotonic()
             count = b.evaluate("Module.quorvelPage.paintCount")
             time.sleep(seconds)
-            cpu = (session_cpu(b.process.pid) - before) / (time.monotonic() - start)
+            elapsed = time.monotonic() - start
+            cpu = (session_cpu(pid) - before) / elapsed
+            renderer = (session_cpu(pid, True) - renderer_before) / elapsed
             periods = b.evaluate(f"(() => {{ const p = Module.quorvelPage.paints.slice(-(Module.quorvelPage.paintCount - {count}));"
                                  " return p.slice(1).map((t, i) => t - p[i]); })()")
     finally:
         server.close()
-    return {"shown": shown, "first": first, "wire": sum(sizes.values()), "periods": periods, "cpu": cpu}
+    return {"shown": shown, "first": first, "wire": sum(sizes.values()), "periods": periods, "cpu": cpu,
+            "renderer": renderer}
 
 
 def main() -> int:
@@ -109,8 +121,9 @@ def main() -> int:
           f"(medians of {len(runs)} loads)")
     print(f"frame period over {len(periods)} frames: median {statistics.median(periods):.2f} ms, "
           f"p99 {percentile(periods, 99):.2f} ms")
-    print(f"CPU while animating: {100 * statistics.median(r['cpu'] for r in runs):.1f} % of one core "
-          f"(all Chromium processes)")
+    print(f"CPU while animating: {100 * statistics.median(r['cpu'] for r in runs):.1f} % of one core for all "
+          f"Chromium processes, {100 * statistics.median(r['renderer'] for r in runs):.1f} % for the page's "
+          f"renderer (medians of {len(runs)} loads)")
     return 0
 
 
