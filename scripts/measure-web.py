@@ -37,7 +37,7 @@ PRESS_AT_ONCE = """new MutationObserver((_, observer) => {
   if (!form) return;
   observer.disconnect();
   window.quorvelShownAt = performance.now();
-  form.querySelector('.quorvel-button').click();
+  form.querySelector('[data-control=Button1]').click();
 }).observe(document, {subtree: true, childList: true, attributes: true});"""
 
 

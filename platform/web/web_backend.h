@@ -19,7 +19,7 @@ void web_form_set_client_size(int form, int width, int height);
 void web_form_set_tab_order(int form, const int* controls, int count);
 void web_form_show(int form);
 void web_form_move_focus(int form, int backwards);
-int web_control_create(int form, int kind);
+int web_control_create(int form, int kind, const char* name);
 void web_element_destroy(int element);
 void web_element_set_bounds(int element, int left, int top, int width, int height);
 void web_element_set_color(int element, const char* color);
@@ -82,7 +82,8 @@ class ElementPeer {
 template <class Peer>
 class ControlOf : public Peer, public ElementPeer {
  public:
-  ControlOf(int form, Kind kind) : handle_(web_control_create(form, static_cast<int>(kind))) {}
+  ControlOf(int form, Kind kind, const std::string& name)
+      : handle_(web_control_create(form, static_cast<int>(kind), name.c_str())) {}
   ~ControlOf() override {
     Unroute(handle_);
     web_element_destroy(handle_);
@@ -100,8 +101,10 @@ class ControlOf : public Peer, public ElementPeer {
   const int handle_;
 };
 
-std::unique_ptr<native::ButtonPeer> MakeButton(int form, native::ControlEvents& events);
-std::unique_ptr<native::CheckBoxPeer> MakeCheckBox(int form, native::ControlEvents& events);
-std::unique_ptr<native::ImagePeer> MakeImage(int form);
+std::unique_ptr<native::ButtonPeer> MakeButton(int form, const std::string& name,
+                                               native::ControlEvents& events);
+std::unique_ptr<native::CheckBoxPeer> MakeCheckBox(int form, const std::string& name,
+                                                   native::ControlEvents& events);
+std::unique_ptr<native::ImagePeer> MakeImage(int form, const std::string& name);
 
 }  // namespace webbackend

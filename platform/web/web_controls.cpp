@@ -12,7 +12,8 @@ namespace {
 template <class Peer>
 class Pressable : public ControlOf<Peer> {
  public:
-  Pressable(int form, Kind kind, native::ControlEvents& events) : ControlOf<Peer>(form, kind) {
+  Pressable(int form, Kind kind, const std::string& name, native::ControlEvents& events)
+      : ControlOf<Peer>(form, kind, name) {
     Route(this->handle_, events);
   }
   void SetCaption(const std::string& caption) override {
@@ -22,23 +23,27 @@ class Pressable : public ControlOf<Peer> {
 
 class Button : public Pressable<native::ButtonPeer> {
  public:
-  Button(int form, native::ControlEvents& events) : Pressable(form, Kind::Button, events) {}
+  Button(int form, const std::string& name, native::ControlEvents& events)
+      : Pressable(form, Kind::Button, name, events) {}
 };
 
 class CheckBox : public Pressable<native::CheckBoxPeer> {
  public:
-  CheckBox(int form, native::ControlEvents& events) : Pressable(form, Kind::CheckBox, events) {}
+  CheckBox(int form, const std::string& name, native::ControlEvents& events)
+      : Pressable(form, Kind::CheckBox, name, events) {}
   void SetChecked(bool checked) override { web_check_box_set_checked(handle_, checked); }
 };
 
 }  // namespace
 
-std::unique_ptr<native::ButtonPeer> MakeButton(int form, native::ControlEvents& events) {
-  return std::make_unique<Button>(form, events);
+std::unique_ptr<native::ButtonPeer> MakeButton(int form, const std::string& name,
+                                               native::ControlEvents& events) {
+  return std::make_unique<Button>(form, name, events);
 }
 
-std::unique_ptr<native::CheckBoxPeer> MakeCheckBox(int form, native::ControlEvents& events) {
-  return std::make_unique<CheckBox>(form, events);
+std::unique_ptr<native::CheckBoxPeer> MakeCheckBox(int form, const std::string& name,
+                                                   native::ControlEvents& events) {
+  return std::make_unique<CheckBox>(form, name, events);
 }
 
 }  // namespace webbackend

@@ -43,17 +43,17 @@ class Form : public native::FormPeer, public FormRoute {
   void SetMainForm(bool) override { web_form_set_main(handle_); }
   void Show() override { web_form_show(handle_); }
 
-  // The page shows no control's name.
-  std::unique_ptr<native::ButtonPeer> CreateButton(const std::string&,
+  // Each control's element carries its name from the layout (data-control="Button1").
+  std::unique_ptr<native::ButtonPeer> CreateButton(const std::string& name,
                                                    native::ControlEvents& events) override {
-    return MakeButton(handle_, events);
+    return MakeButton(handle_, name, events);
   }
-  std::unique_ptr<native::CheckBoxPeer> CreateCheckBox(const std::string&,
+  std::unique_ptr<native::CheckBoxPeer> CreateCheckBox(const std::string& name,
                                                        native::ControlEvents& events) override {
-    return MakeCheckBox(handle_, events);
+    return MakeCheckBox(handle_, name, events);
   }
-  std::unique_ptr<native::ImagePeer> CreateImage(const std::string&) override {
-    return MakeImage(handle_);
+  std::unique_ptr<native::ImagePeer> CreateImage(const std::string& name) override {
+    return MakeImage(handle_, name);
   }
 
   native::FormEvents& Events() override { return events_; }

@@ -5,7 +5,7 @@
 //  [x] stretched: every frame pixel a plain block of device pixels (2 x 2 at a device-pixel ratio
 //      of 1, 4 x 4 at 2); the browser does the scaling, so the canvas holds the picture itself
 //  [x] the RGBA buffer is kept and re-made only when the picture's size changes
-//  [x] no picture: the canvas is hidden and the form's background shows
+//  [x] no picture: the canvas has no pixels and the form's background shows
 #include <cstddef>
 #include <vector>
 
@@ -16,7 +16,7 @@ namespace {
 
 class Image : public ControlOf<native::ImagePeer>, public Paintable {
  public:
-  explicit Image(int form) : ControlOf(form, Kind::Image) {}
+  Image(int form, const std::string& name) : ControlOf(form, Kind::Image, name) {}
   ~Image() override { CancelPaint(*this); }
 
   void SetPicture(const native::Bitmap* picture, bool stretch) override {
@@ -54,6 +54,8 @@ class Image : public ControlOf<native::ImagePeer>, public Paintable {
 
 }  // namespace
 
-std::unique_ptr<native::ImagePeer> MakeImage(int form) { return std::make_unique<Image>(form); }
+std::unique_ptr<native::ImagePeer> MakeImage(int form, const std::string& name) {
+  return std::make_unique<Image>(form, name);
+}
 
 }  // namespace webbackend

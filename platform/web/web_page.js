@@ -174,7 +174,7 @@ mergeInto(LibraryManager.library, {
 
   // kind: 1 push button, 2 check box, 3 image.
   web_control_create__deps: ['$WebPage'],
-  web_control_create: function(form, kind) {
+  web_control_create: function(form, kind, name) {
     var outer, focusable = null;
     if (kind === 1) {
       outer = focusable = document.createElement('button');
@@ -190,9 +190,10 @@ mergeInto(LibraryManager.library, {
     } else {
       outer = document.createElement('canvas');
       outer.className = 'quorvel-image';
+      // A canvas of no pixels shows nothing: the form's background, until there is a picture.
       outer.width = outer.height = 0;
-      outer.hidden = true;
     }
+    outer.dataset.control = UTF8ToString(name);
     outer.focusable = focusable;
     if (focusable) focusable.tabIndex = -1;
     var handle = WebPage.add(outer);
@@ -252,7 +253,8 @@ mergeInto(LibraryManager.library, {
   web_image_show: function(image, rgba, width, height, stretch) {
     var canvas = WebPage.elements[image];
     if (!rgba || width <= 0 || height <= 0) {
-      canvas.hidden = true;
+      canvas.width = canvas.height = 0;
+      canvas.context = null;
       return;
     }
     if (canvas.width !== width || canvas.height !== height) {
@@ -264,7 +266,6 @@ mergeInto(LibraryManager.library, {
     canvas.context = canvas.context || canvas.getContext('2d', {alpha: false});
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     canvas.context.putImageData(new ImageData(pixels, width, height), 0, 0);
-    canvas.hidden = false;
     WebPage.paints.push(performance.now());
     if (WebPage.paints.length > 4096) WebPage.paints.splice(0, 2048);
     ++WebPage.paintCount;

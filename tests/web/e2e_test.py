@@ -11,6 +11,7 @@ QUORVEL_WEB_DIR names the build folder (default build/web); QUORVEL_TOOLS_DIR sa
 framematch is; QUORVEL_CHROMIUM names the browser (CTest sets all three).
 """
 
+import collections
 import os
 import signal
 import sys
@@ -31,11 +32,13 @@ os.environ.setdefault("QUORVEL_TOOLS_DIR", str(WEB_DIR / "host-tools" / "tools")
 
 # Places in the client area, in CSS pixels, from the window's layout (tests/x11/form_layout.py):
 # the middle of START, a point on each box's mark, the image area, and each control's bounds.
-LAYOUT = {caption: form_layout.read().control(name)
-          for caption, name in (("START", "Button1"), ("Zoomer", "Zoom1"), ("Stretch", "Stretch1"))}
+Control = collections.namedtuple("Control", "name caption left top width height")
+LAYOUT = [Control(name, caption, *(getattr(form_layout.read().control(name), k) for k in ("left", "top", "width", "height")))
+          for name, caption in (("Image1", ""), ("Button1", "START"), ("Zoom1", "Zoomer"), ("Stretch1", "Stretch"))]
 
 FOCUSED = "document.activeElement.textContent || document.activeElement.parentElement.textContent"
-CHECKED = "[...document.querySelectorAll('.quorvel-check input')].map(b => b.checked)"
+CHECKED = "['Zoom1', 'Stretch1'].map(n => document.querySelector(`[data-control=${n}] input`).checked)"
+CLICK_START = "document.querySelector('[data-control=Button1]').click()"
 
 
 def settings(match: FrameMatch) -> set:
@@ -114,15 +117,20 @@ class Page(PageTest):
         self.assertEqual(b.evaluate("document.title"), "Quorvel")
         self.assertEqual(b.evaluate("document.querySelector('.quorvel-caption').textContent"), "Quorvel")
         self.assertEqual(tuple(self.client[2:]), CLIENT)
-        # Each control a real one, at its layout place.
+        # Each control a real one (a button, a box in its label) with its caption, named by its
+        # name in the layout, at its layout place.
         rects = b.evaluate("""(() => { const c = document.querySelector('.quorvel-client').getBoundingClientRect();
-            const r = e => { const b = e.getBoundingClientRect(); return [b.x - c.x, b.y - c.y, b.width, b.height]; };
-            const out = {START: r(document.querySelector('button.quorvel-button'))};
-            for (const l of document.querySelectorAll('label.quorvel-check'))
-              if (l.querySelector('input[type=checkbox]')) out[l.textContent] = r(l);
+            const out = {};
+            for (const e of document.querySelectorAll('[data-control]')) {
+              const r = e.getBoundingClientRect();
+              const real = e.matches('button') || !!e.matches('label') && !!e.querySelector('input[type=checkbox]');
+              out[e.dataset.control] = [real, e.textContent, r.x - c.x, r.y - c.y, r.width, r.height];
+            }
             return out; })()""")
+        real = {"Image1": False}
         self.assertEqual({k: tuple(v) for k, v in rects.items()},
-                         {k: (r.left, r.top, r.width, r.height) for k, r in LAYOUT.items()})
+                         {r.name: (real.get(r.name, True), r.caption, r.left, r.top, r.width, r.height)
+                          for r in LAYOUT})
         self.assert_focus("START")
         # What assistive technology is told: a button and two unchecked boxes, by their captions.
         nodes = b.call("Accessibility.getFullAXTree")["nodes"]
@@ -230,7 +238,7 @@ class Boxes(PageTest):
         # The box's own toggle does not change it: right after the click has been dispatched
         # Stretch still shows checked, until the layer, from the queue, unchecks it.
         b = self.browser
-        self.assertTrue(b.evaluate("(() => { const box = document.querySelectorAll('.quorvel-check input')[1];"
+        self.assertTrue(b.evaluate("(() => { const box = document.querySelector('[data-control=Stretch1] input');"
                                    " box.click(); return box.checked; })()"))
         b.wait_for(f"JSON.stringify({CHECKED}) === '[false,false]'", 2, "the layer to uncheck Stretch")
         self.wait_setting("spin")
@@ -258,7 +266,7 @@ class Nesting(PageTest):
         clicked = 0
         for total in (5, 20, 60):
             # Clicks queued at once: each is taken by the run the one before it started.
-            b.evaluate(f"for (let i = 0; i < {total - clicked}; ++i) document.querySelector('.quorvel-button').click()")
+            b.evaluate(f"for (let i = 0; i < {total - clicked}; ++i) " + CLICK_START)
             clicked = total
             b.wait_for("Module.quorvelPage.queue.length === 0", 30, "the clicks to be taken")
             time.sleep(0.3)
@@ -289,7 +297,7 @@ class Failure(PageTest):
                     self.click(START)
                     self.wait_frame(lambda m: m.ok and m.counter >= 2, what="frames of an outer run")
                 # Armed and clicked in one go: the next thing the program does is take the click.
-                b.evaluate(f"Module._quorvel_fail_bitmap({nth}); document.querySelector('.quorvel-button').click()")
+                b.evaluate(f"Module._quorvel_fail_bitmap({nth}); " + CLICK_START)
                 b.wait_for("!!document.querySelector('dialog.quorvel-error[open]')", 5, "the error dialog")
                 self.assertEqual(b.evaluate("document.querySelector('dialog h2').textContent"), "Quorvel")
                 self.assertEqual(b.evaluate("document.querySelector('dialog p').textContent"), "Out of system resources")
