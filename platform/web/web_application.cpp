@@ -122,7 +122,7 @@ void Initialize(ApplicationEvents&) {
     throw std::runtime_error("Quorvel runs in a web page, and this one has no document body");
 }
 
-void Finalize() {}
+void Finalize() { web_page_ended(); }
 
 void ProcessMessages() {
   int field[4] = {};

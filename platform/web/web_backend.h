@@ -12,6 +12,7 @@
 // The page's side. Every element is known by a handle; 0 is none.
 extern "C" {
 int web_page_init();
+void web_page_ended();
 int web_form_create();
 void web_form_set_caption(int form, const char* caption);
 void web_form_set_main(int form);

@@ -80,6 +80,13 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
+  // The program has ended (it does so only after an error at its start): the page says so.
+  web_page_ended__deps: ['$WebPage'],
+  web_page_ended: function() {
+    var status = document.getElementById('quorvel-status');
+    if (status) status.textContent = 'Quorvel has ended. Reload the page to start it again.';
+  },
+
   web_form_create__deps: ['$WebPage'],
   web_form_create: function() {
     var form = document.createElement('section');
