@@ -11,11 +11,16 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QIconEngine>
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -79,21 +84,61 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
   std::_Exit(1);
 }
 
+// The window icon, each size made when it is asked for, from the picture built into the program,
+// and kept by no one: window systems read the sizes once, when a window is made, and a QIcon of
+// seven ready pixmaps held them (about 360 kB, with the decoded picture) for the program's life.
+// Pixel repetition keeps every size a crisp checkerboard.
+class IconEngine : public QIconEngine {
+ public:
+  explicit IconEngine(std::string_view png) : png_(png) {}
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+    QImage picture;
+    if (!picture.loadFromData(reinterpret_cast<const uchar*>(png_.data()),
+                              static_cast<int>(png_.size()), "PNG"))
+      return {};
+    return QPixmap::fromImage(picture.size() == size ? picture
+                                                     : picture.scaled(size, Qt::IgnoreAspectRatio,
+                                                                      Qt::FastTransformation));
+  }
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+             QIcon::State iconState) override {
+    painter->drawPixmap(rect, pixmap(rect.size(), mode, iconState));
+  }
+  // Window managers and task bars pick the size they show from these.
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    QList<QSize> sizes;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) sizes.append(QSize(size, size));
+    return sizes;
+  }
+  QIconEngine* clone() const override { return new IconEngine(png_); }
+
+ private:
+  std::string_view png_;  // the executable's own data, there for the program's life
+};
+
 void LoadIcon() {
   std::string_view png;
-  if (!native::FindResource("MAINICON", png)) return;
-  QPixmap picture;
-  if (!picture.loadFromData(reinterpret_cast<const uchar*>(png.data()),
-                            static_cast<uint>(png.size()), "PNG"))
-    return;
-  // Window managers and task bars pick the size they show; pixel repetition keeps every size a
-  // crisp checkerboard.
-  QIcon icon;
-  for (int size : {16, 24, 32, 48, 64, 128})
-    icon.addPixmap(picture.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-  icon.addPixmap(picture);
-  QApplication::setWindowIcon(icon);
+  if (native::FindResource("MAINICON", png))
+    QApplication::setWindowIcon(QIcon(new IconEngine(png)));
 }
+
+// Gives the application its icon once its first window is on screen, not before: making the sizes
+// and handing them to the X server took about a fifth of the time from start to the first window.
+// Window managers take the icon as a change to a shown window.
+class IconOnFirstExpose : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Expose) {
+      QApplication::instance()->removeEventFilter(this);
+      // After this expose is painted, so the first picture does not wait for the icon either.
+      QTimer::singleShot(0, QApplication::instance(), LoadIcon);
+      deleteLater();
+    }
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -148,7 +193,7 @@ void Initialize(ApplicationEvents&) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName("quorvel");
   QApplication::setDesktopFileName("quorvel");
-  LoadIcon();
+  state.app->installEventFilter(new IconOnFirstExpose(state.app.get()));
   // The kernel lets a sleeping thread wake up to 50 us late by default to batch wake-ups; each
   // frame's 25 ms pause should be 25 ms, so this thread asks for the least slack.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);

@@ -100,9 +100,15 @@ class Startup(QuorvelTest):
         # (WindowManager below sees what window managers make of that).
         self.assertRegex(hints, rf"minimum size: {CLIENT[0]} by {CLIENT[1]}")
         self.assertNotRegex(hints, r"maximum size")
-        name = self.session.run(["xprop", "-id", str(app.window), "WM_NAME", "_NET_WM_ICON"]).stdout
+        # The program's icon, offered in the sizes task bars and title bars pick from. It comes
+        # just after the window is first painted, not before the window appears.
+        deadline = time.monotonic() + 5
+        while True:
+            name = self.session.run(["xprop", "-id", str(app.window), "WM_NAME", "_NET_WM_ICON"]).stdout
+            if "Icon (" in name or time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
         self.assertRegex(name, r'WM_NAME\(\w+\) = "Quorvel"')
-        # The program's icon, offered in the sizes task bars and title bars pick from.
         for size in (16, 32, 48, 128):
             self.assertRegex(name, rf"Icon \({size} x {size}\):")
         # Before START the image area is empty, in the form's background colour.
