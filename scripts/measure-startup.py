@@ -23,6 +23,7 @@ from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "x11"))
+from form_layout import START  # noqa: E402
 from harness import HarnessError, Session  # noqa: E402
 
 STARTUP_GOAL, MEMORY_GOAL = 1.1, 1.05
@@ -104,7 +105,7 @@ def main() -> int:
                     program = s.launch([str(path)])
                     startup[name].append(1000 * (watcher.wait_map() - started))
                     program.wait_window(title)
-                    program.click(299, 20)  # START, in both
+                    program.click(*START)  # the peer has its START in the same place
                     time.sleep(args.seconds)
                     peak[name].append(peak_kb(program.proc.pid))
                     program.kill()
