@@ -2,6 +2,8 @@
 #   linux preset    quorvel_VERSION-1_ARCH.deb: the program, its icons, desktop entry, AppStream
 #                   metainfo and the Debian copyright file; dependencies found by dpkg-shlibdeps
 #   windows preset  quorvel-VERSION-windows-x86.zip: quorvel.exe, README.txt and LICENSE.txt
+#   web preset      quorvel-VERSION-web.zip: the page, index.html, quorvel.js and quorvel.wasm, to
+#                   put on any static web server
 # Binaries are stripped as they are packed; the build's own keep what the linker gave them.
 # Included from the top-level CMakeLists.txt after every target is made.
 
@@ -83,6 +85,12 @@ elseif(QUORVEL_BACKEND STREQUAL "win32")
   install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION . RENAME LICENSE.txt)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "quorvel-${PROJECT_VERSION}-windows-x86")
+elseif(QUORVEL_BACKEND STREQUAL "web")
+  # The linker writes quorvel.wasm beside quorvel.js; a Release link carries no debug sections.
+  install(FILES "${CMAKE_BINARY_DIR}/index.html" "$<TARGET_FILE:quorvel>"
+                "$<TARGET_FILE_DIR:quorvel>/quorvel.wasm" DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "quorvel-${PROJECT_VERSION}-web")
 else()
   return()
 endif()

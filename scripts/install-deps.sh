@@ -41,7 +41,7 @@ test_packages+=("${web_packages[@]}" chromium python3-websocket)
 # scripts/release.sh: the linux and windows presets (their tests' GoogleTest included), and what
 # CPack's .deb needs (dpkg-shlibdeps from dpkg-dev; file, to find the binaries).
 release_packages=("${run_packages[@]}" libgtest-dev googletest g++-mingw-w64-i686
-                  binutils-mingw-w64-i686 dpkg-dev file)
+                  binutils-mingw-w64-i686 dpkg-dev file "${web_packages[@]}")
 # The release's tests: what scripts/release.sh needs, and the checkers of the .deb and its files.
 test_packages+=(dpkg-dev file lintian appstream desktop-file-utils)
 # scripts/make-pictures.sh: a host build of tools/ and ImageMagick.

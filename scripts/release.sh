@@ -2,10 +2,12 @@
 # Makes the files a release hands out, in build/release/:
 #   quorvel_VERSION-1_amd64.deb         the Linux program for Debian 12 / Ubuntu (linux preset)
 #   quorvel-VERSION-windows-x86.zip     quorvel.exe with README.txt and LICENSE.txt (windows preset)
+#   quorvel-VERSION-web.zip             the web page: index.html, quorvel.js, quorvel.wasm (web preset)
 #   SHA256SUMS                          their SHA-256 sums (sha256sum -c SHA256SUMS checks them)
-# It installs what is missing, builds both presets in their usual trees (build/linux,
-# build/windows: scripts/test.sh reuses them) and lets CPack pack them (cmake/QuorvelPackage.cmake);
-# the packed binaries are stripped, the build's own are left as they are.
+# It installs what is missing, builds the three presets in their usual trees (build/linux,
+# build/windows, build/web: scripts/test.sh reuses them) and lets CPack pack them
+# (cmake/QuorvelPackage.cmake); the packed binaries are stripped, the build's own are left as
+# they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +17,7 @@ shopt -s nullglob
 out=build/release
 rm -rf "$out"
 mkdir -p "$out"
-for preset in linux windows; do
+for preset in linux windows web; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)"
   work="build/$preset/cpack"
@@ -28,8 +30,6 @@ for preset in linux windows; do
   fi
   cp "${made[0]}" "$out"/
 done
-# The web page joins as a third file here once the web preset exists.
-
 (cd "$out" && sha256sum -- * >SHA256SUMS)
 ls -l "$out"
 cat "$out/SHA256SUMS"

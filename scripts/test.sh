@@ -10,7 +10,7 @@ for preset in "${presets[@]}"; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$(nproc)"
 done
-# The release's .deb and .zip from the trees just built, for the tests labelled release.
+# The release's files from the trees just built, for the tests labelled release.
 scripts/release.sh
 status=0
 for preset in "${presets[@]}"; do

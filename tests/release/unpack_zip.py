@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Unpacks the release's Windows .zip for the tests that run its exe, after checking what it holds.
+"""Unpacks one of the release's .zip files for the tests that run what it holds, after checking it.
 
-    unpack_zip.py RELEASE_DIR BUILT_EXE OUT_DIR
+    unpack_zip.py windows RELEASE_DIR BUILD_DIR OUT_DIR
+    unpack_zip.py web RELEASE_DIR BUILD_DIR OUT_DIR
 
-The .zip must be the only one in RELEASE_DIR and newer than BUILT_EXE (the build's own program),
-hold exactly quorvel.exe, README.txt and LICENSE.txt in one top folder, the last two equal to the
-tree's README.md and LICENSE, and the exe stripped: no COFF symbol table and no debug sections.
-OUT_DIR/quorvel.exe is then the zip's exe. Exits 1 with the reason on any failure.
+The .zip of the kind must be the only one in RELEASE_DIR, newer than the build's program in
+BUILD_DIR, and hold exactly its files in one top folder:
+  windows  quorvel.exe, stripped (no COFF symbol table, no debug sections), with README.txt and
+           LICENSE.txt equal to the tree's README.md and LICENSE
+  web      index.html, quorvel.js and quorvel.wasm, each equal to the build's own
+OUT_DIR then holds the files themselves. Exits 1 with the reason on any failure.
 """
 
 import glob
@@ -39,37 +42,63 @@ def sections_and_symbols(data):
     return names, symbols
 
 
-def main(release_dir, built_exe, out_dir):
-    found = glob.glob(os.path.join(release_dir, "quorvel-*-windows-x86.zip"))
+def check_windows(files, build_dir):
+    for name, source in (("README.txt", "README.md"), ("LICENSE.txt", "LICENSE")):
+        if files[name] != (REPO / source).read_bytes():
+            return f"{name} differs from {source}"
+    names, symbols = sections_and_symbols(files["quorvel.exe"])
+    if symbols or any(n.startswith(".debug") for n in names):
+        return f"quorvel.exe is not stripped: sections {names}, {symbols} symbols"
+    print(f"quorvel.exe {len(files['quorvel.exe'])} bytes (the build's own "
+          f"{os.path.getsize(os.path.join(build_dir, 'quorvel.exe'))}); sections {' '.join(names)}")
+    return None
+
+
+def check_web(files, build_dir):
+    for name, data in files.items():
+        if data != Path(build_dir, name).read_bytes():
+            return f"{name} differs from the build's own"
+    return None
+
+
+KINDS = {
+    "windows": ("quorvel-*-windows-x86.zip", "quorvel.exe",
+                ("quorvel.exe", "README.txt", "LICENSE.txt"), check_windows),
+    "web": ("quorvel-*-web.zip", "quorvel.wasm", ("index.html", "quorvel.js", "quorvel.wasm"),
+            check_web),
+}
+
+
+def main(kind, release_dir, build_dir, out_dir):
+    pattern, program, wanted, check = KINDS[kind]
+    found = glob.glob(os.path.join(release_dir, pattern))
     if len(found) != 1:
-        return f"{len(found)} Windows .zip files in {release_dir}: run scripts/release.sh"
+        return f"{len(found)} files {pattern} in {release_dir}: run scripts/release.sh"
     archive = found[0]
-    if os.path.getmtime(archive) < os.path.getmtime(built_exe):
-        return f"{archive} is older than {built_exe}: run scripts/release.sh"
+    built = os.path.join(build_dir, program)
+    if os.path.getmtime(archive) < os.path.getmtime(built):
+        return f"{archive} is older than {built}: run scripts/release.sh"
     top = Path(archive).name[:-len(".zip")]
     with zipfile.ZipFile(archive) as z:
         names = sorted(n for n in z.namelist() if not n.endswith("/"))
-        want = sorted(f"{top}/{n}" for n in ("quorvel.exe", "README.txt", "LICENSE.txt"))
+        want = sorted(f"{top}/{n}" for n in wanted)
         if names != want:
             return f"{archive} holds {names}, want {want}"
-        for name, source in (("README.txt", "README.md"), ("LICENSE.txt", "LICENSE")):
-            if z.read(f"{top}/{name}") != (REPO / source).read_bytes():
-                return f"{name} in {archive} differs from {source}"
-        exe = z.read(f"{top}/quorvel.exe")
-    names, symbols = sections_and_symbols(exe)
-    if symbols or any(n.startswith(".debug") for n in names):
-        return f"quorvel.exe in {archive} is not stripped: sections {names}, {symbols} symbols"
+        files = {n: z.read(f"{top}/{n}") for n in wanted}
+    failure = check(files, build_dir)
+    if failure:
+        return f"{archive}: {failure}"
     shutil.rmtree(out_dir, ignore_errors=True)
     os.makedirs(out_dir)
-    with open(os.path.join(out_dir, "quorvel.exe"), "wb") as file:
-        file.write(exe)
-    print(f"{archive}: {os.path.getsize(archive)} bytes; quorvel.exe {len(exe)} bytes "
-          f"(the build's own {os.path.getsize(built_exe)}); sections {' '.join(names)}")
+    for name, data in files.items():
+        with open(os.path.join(out_dir, name), "wb") as file:
+            file.write(data)
+    print(f"{archive}: {os.path.getsize(archive)} bytes")
     return None
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5 or sys.argv[1] not in KINDS:
         sys.exit(__doc__)
     failure = main(*sys.argv[1:])
     if failure:
