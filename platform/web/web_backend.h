@@ -1,4 +1,4 @@
-// What the web backend's files share: the page's side (web_page.js) as C functions, the routing
+// What the web backend's files share: the page's side (web_*.js) as C functions, the routing
 // of the page's messages to the layer's objects, and the peers' common part.
 #pragma once
 
