@@ -97,6 +97,57 @@ class ImportRules(unittest.TestCase):
                 self.assertEqual(pecheck.check_imports([name]) == [], system)
 
 
+def dib(size, bits):
+    """An icon image's header as Windows stores it, with room for its pixels."""
+    return struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, bits, 0, 0, 0, 0, 0, 0) + bytes(64)
+
+
+def png(size, depth, colour):
+    """The start of a PNG: its signature and header chunk, enough for the rule to read."""
+    header = struct.pack(">IIBBBBB", size, size, depth, colour, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + struct.pack(">I", 13) + b"IHDR" + header + bytes(4)
+
+
+class IconRules(unittest.TestCase):
+    """check_main_icon on the images of an icon like ours and on near misses of it."""
+
+    def setUp(self):
+        self.images = {16: dib(16, 32), 24: dib(24, 32), 32: dib(32, 32), 48: dib(48, 32),
+                       256: png(256, 8, 6)}
+
+    def failures(self, **changes):
+        images = dict(self.images)
+        for key, image in changes.items():
+            size = int(key[1:])
+            if image is None:
+                del images[size]
+            else:
+                images[size] = image
+        return pecheck.check_main_icon(list(images.values()))
+
+    def test_colour_at_every_size_passes(self):
+        self.assertEqual(self.failures(), [])
+        # 24-bit images and a plain RGB PNG are colour too.
+        self.assertEqual(self.failures(s32=dib(32, 24), s256=png(256, 8, 2)), [])
+
+    def test_near_misses_fail(self):
+        cases = {
+            "1-bit 32 px": ({"s32": dib(32, 1)}, "32 px image has 1 bits per pixel"),
+            "16-colour 48 px": ({"s48": dib(48, 4)}, "48 px image has 4 bits per pixel"),
+            "1-bit PNG": ({"s256": png(256, 1, 0)}, "256 px image has 1 bits per pixel"),
+            "palette PNG": ({"s256": png(256, 8, 3)}, "256 px image has 8 bits per pixel"),
+            "no 24 px": ({"s24": None}, "lacks the sizes [24]"),
+            "256 px as a DIB": ({"s256": dib(256, 32)}, "256 px image is not a PNG"),
+            "not square": ({"s48": dib(48, 32)[:4] + struct.pack("<i", 40) + dib(48, 32)[8:]},
+                           "is 40 x 48, not square"),
+            "garbage": ({"s16": b"\0" * 20}, "unreadable"),
+        }
+        for name, (changes, expected) in cases.items():
+            with self.subTest(name):
+                failures = self.failures(**changes)
+                self.assertTrue(any(expected in failure for failure in failures), failures)
+
+
 class Offsets:
     """Header field offsets from the PE format itself, to patch a fixture without pecheck."""
 

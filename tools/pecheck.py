@@ -5,10 +5,11 @@
 
 Reads the file with pefile (Debian: python3-pefile) and checks what a clean Windows needs to run
 the program as we ship it: PE32 for i386, GUI subsystem, ASLR and DEP on, only Windows system
-DLLs imported (the C++ runtime linked in), and the resources MAINICON, TFORM1 (the window layout;
-with --layout it must equal FILE byte for byte), the application manifest (id 1) and a version
-resource. Prints every failure and exits 1, else exits 0. --json prints what was read, failures
-included, instead of the text report.
+DLLs imported (the C++ runtime linked in), and the resources MAINICON (in colour at 16, 24, 32,
+48 and 256 px, the 256 px image a PNG), TFORM1 (the window layout; with --layout it must equal
+FILE byte for byte), the application manifest (id 1) and a version resource. Prints every
+failure and exits 1, else exits 0. --json prints what was read, failures included, instead of the
+text report.
 """
 
 import argparse
@@ -129,6 +130,51 @@ def check_manifest(data):
         if level.get("level") != "asInvoker" or level.get("uiAccess") != "false":
             failures.append(f"manifest requestedExecutionLevel is {level}, "
                             "want level asInvoker, uiAccess false")
+    return failures
+
+
+# The icon sizes Windows picks from: the small and big icon at 96 to 144 dpi, and Explorer's
+# largest view. A missing size is scaled from another; a 1-bit image shows the generic icon.
+ICON_SIZES = (16, 24, 32, 48, 256)
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+
+def _icon_image(data):
+    """(width, height, bits per pixel, 'png' or 'dib') of one RT_ICON image, or ValueError."""
+    if data.startswith(PNG_SIGNATURE):
+        if len(data) < 33 or data[12:16] != b"IHDR":
+            raise ValueError("PNG without its header")
+        width, height, depth, colour = struct.unpack_from(">IIBB", data, 16)
+        channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}.get(colour, 0)
+        # A palette image is as deep as one index; the palette's colours do not count.
+        return width, height, depth * channels, "png"
+    if len(data) < 16 or struct.unpack_from("<I", data)[0] != 40:
+        raise ValueError("neither a PNG nor a BITMAPINFOHEADER")
+    width, height2, _, bits = struct.unpack_from("<iiHH", data, 4)
+    return width, height2 // 2, bits, "dib"  # the height counts the AND mask's rows too
+
+
+def check_main_icon(images):
+    """Failures of MAINICON's images, given as the bytes of each RT_ICON the group lists."""
+    failures = []
+    sizes = {}
+    for index, data in enumerate(images):
+        try:
+            width, height, bits, kind = _icon_image(data)
+        except ValueError as error:
+            failures.append(f"MAINICON image {index + 1} is unreadable: {error}")
+            continue
+        sizes[width] = (height, bits, kind)
+        if width != height:
+            failures.append(f"MAINICON image {index + 1} is {width} x {height}, not square")
+        if bits < 24:
+            failures.append(f"MAINICON's {width} px image has {bits} bits per pixel, want colour "
+                            "(24 or 32)")
+    missing = [size for size in ICON_SIZES if size not in sizes]
+    if missing:
+        failures.append(f"MAINICON lacks the sizes {missing} (has {sorted(sizes)})")
+    if 256 in sizes and sizes[256][2] != "png":
+        failures.append("MAINICON's 256 px image is not a PNG")
     return failures
 
 
@@ -256,7 +302,7 @@ def examine_resources(pe, found, layout, report, failures):
     else:
         # The group (a GRPICONDIR) only lists icon images by id; each must be there as an RT_ICON.
         group = groups[0]
-        icons = {name for kind, name, _, _ in found if kind == RT["RT_ICON"]}
+        icons = {name: blob for kind, name, _, blob in found if kind == RT["RT_ICON"]}
         count = struct.unpack_from("<H", group, 4)[0] if len(group) >= 6 else 0
         members = [struct.unpack_from("<H", group, 6 + 14 * i + 12)[0]
                    for i in range(count) if 6 + 14 * (i + 1) <= len(group)]
@@ -266,6 +312,8 @@ def examine_resources(pe, found, layout, report, failures):
         missing = [member for member in members if member not in icons]
         if missing:
             failures.append(f"MAINICON lists icon images {missing} that are not in the file")
+        elif members:
+            failures.extend(check_main_icon([icons[member] for member in members]))
 
     forms = named("RT_RCDATA", "TFORM1")
     if len(forms) != 1:

@@ -1,17 +1,14 @@
 #!/usr/bin/env python3
-"""Writes a 16 x 16 one-image .ico (32-bit BGRA, a black and white checkerboard) to argv[1]."""
-import struct
+"""Writes to argv[1] an icon made the way the program's is (tools/make_icon.py), of a plain
+128 x 128 checkerboard of 16-pixel squares instead of an animation frame."""
 import sys
+from pathlib import Path
 
-SIZE = 16
-pixels = b"".join(
-    (b"\0\0\0\xff" if (x // 4 + y // 4) % 2 else b"\xff\xff\xff\xff")
-    for y in range(SIZE) for x in range(SIZE))
-mask = b"\0" * (4 * SIZE)  # AND mask, rows padded to 32 bits: all opaque
-# Icon images are bottom-up DIBs whose header states twice the height (colour rows + mask rows).
-image = struct.pack("<IiiHHIIiiII", 40, SIZE, 2 * SIZE, 1, 32, 0, len(pixels) + len(mask),
-                    0, 0, 0, 0) + pixels + mask
-header = struct.pack("<HHH", 0, 1, 1)
-entry = struct.pack("<BBBBHHII", SIZE, SIZE, 0, 0, 1, 32, len(image), 6 + 16)
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools"))
+import make_icon  # noqa: E402
+
+SIZE = 128
+rows = [b"".join(b"\0\0\0" if (x // 16 + y // 16) % 2 else b"\xff\xff\xff" for x in range(SIZE))
+        for y in range(SIZE)]
 with open(sys.argv[1], "wb") as out:
-    out.write(header + entry + image)
+    out.write(make_icon.ico((SIZE, SIZE, rows)))
