@@ -87,15 +87,23 @@ class PageTest(unittest.TestCase):
         return first
 
     def assert_still(self, shown=True) -> FrameMatch:
-        """The animation has stopped: a frame shows (unless none was ever shown), and nothing is
-        painted for 300 ms."""
-        time.sleep(0.15)
+        """The animation has stopped: no frame reaches the canvas for 300 ms (within 5 s, for a
+        loaded machine), and a frame shows unless none was ever shown."""
+        deadline = time.monotonic() + 5
+        painted = self.browser.paints()
+        while True:
+            time.sleep(0.3)
+            now = self.browser.paints()
+            if now == painted:
+                break
+            if time.monotonic() > deadline:
+                self.fail("the page still paints frames")
+            painted = now
         m = self.frame()
         self.assertEqual(m.ok, shown, m.line)
-        painted = self.browser.paints()
-        time.sleep(0.3)
-        self.assertEqual(self.browser.paints(), painted, "the page still paints frames")
+        time.sleep(0.1)
         self.assertEqual(self.frame().line, m.line)
+        self.assertEqual(self.browser.paints(), painted, "the page painted again")
         return m
 
     def assert_focus(self, name: str):
