@@ -72,6 +72,16 @@ class ManifestRules(unittest.TestCase):
             ("no execution level", ('<requestedExecutionLevel level="asInvoker" uiAccess="false"/>',
                                     ""), "0 requestedExecutionLevel"),
             ("no namespace", ('xmlns="urn:schemas-microsoft-com:asm.v1" ', ""), "asm.v1"),
+            ("system DPI only", (">true/pm<", ">true<"), "dpiAware"),
+            ("no DPI on 8.1", ('<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>', ""),
+             "dpiAware is []"),
+            ("per-monitor v1 only", ("PerMonitorV2, PerMonitor", "PerMonitor"), "dpiAwareness"),
+            ("no fallback", ("PerMonitorV2, PerMonitor", "PerMonitorV2"), "dpiAwareness"),
+            ("unaware", ("PerMonitorV2, PerMonitor", "unaware"), "dpiAwareness"),
+            ("awareness in another namespace", ("SMI/2016/WindowsSettings", "SMI/2017/WindowsSettings"),
+             "dpiAwareness is []"),
+            ("settings outside application", ('<application xmlns="urn:schemas-microsoft-com:asm.v3">', "<application>"),
+             "dpiAware is []"),
             ("not XML", ("</assembly>", "</assembl"), "XML"),
         ]
         for label, (old, new), expected in cases:

@@ -56,6 +56,11 @@ SYSTEM_DLLS = frozenset(
 SYSTEM_DLL_PREFIXES = ("api-ms-win-crt-", "api-ms-win-core-")
 
 ASM_V1 = "urn:schemas-microsoft-com:asm.v1"
+ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
+DPI_SETTINGS = {
+    "dpiAware": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+    "dpiAwareness": "http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+}
 COMMON_CONTROLS = {
     "type": "win32",
     "name": "Microsoft.Windows.Common-Controls",
@@ -95,11 +100,18 @@ def read_manifest(data):
         dependencies.append(dict(identities[0]) if len(identities) == 1 else {"identities": identities})
     levels = [dict(element.attrib) for element in root.iter()
               if _local(element.tag) == "requestedExecutionLevel"]
+    # DPI settings count only in their own namespaces, inside application/windowsSettings.
+    dpi = {"dpiAware": [], "dpiAwareness": []}
+    for application in root.findall(f"{{{ASM_V3}}}application"):
+        for settings in application.findall(f"{{{ASM_V3}}}windowsSettings"):
+            for name, namespace in DPI_SETTINGS.items():
+                dpi[name] += [(element.text or "").strip() for element in settings.findall(f"{{{namespace}}}{name}")]
     return {
         "root": root.tag,
         "manifestVersion": root.attrib.get("manifestVersion"),
         "dependencies": dependencies,
         "requestedExecutionLevels": levels,
+        **dpi,
     }
 
 
@@ -130,6 +142,16 @@ def check_manifest(data):
         if level.get("level") != "asInvoker" or level.get("uiAccess") != "false":
             failures.append(f"manifest requestedExecutionLevel is {level}, "
                             "want level asInvoker, uiAccess false")
+    # Per-monitor DPI awareness: "true/pm" for Windows 8.1 to 10 1511 (older ones read it as
+    # system-aware), and from 10 1607 on the list, per-monitor v2 first, per-monitor after it
+    # for the versions that know only that.
+    aware = manifest["dpiAware"]
+    if [value.lower() for value in aware] != ["true/pm"]:
+        failures.append(f"manifest dpiAware is {aware}, want one, true/pm")
+    awareness = manifest["dpiAwareness"]
+    wanted = ["permonitorv2", "permonitor"]
+    if len(awareness) != 1 or [v.strip().lower() for v in awareness[0].split(",")] != wanted:
+        failures.append(f"manifest dpiAwareness is {awareness}, want one, PerMonitorV2, PerMonitor")
     return failures
 
 

@@ -3,6 +3,7 @@
 //  [x] UTF-8 to UTF-16 for every string handed to a wide API
 //  [x] colours and fonts of the class layer as GDI sees them
 //  [x] the backend's state in one place
+//  [x] lengths designed at 96 dpi, scaled to the DPI of the window they are on
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,12 @@ struct State {
   ATOM formClass = 0;
   // Whether the 1 ms timer resolution is being asked for (see native::Sleep).
   bool fineTimer = false;
+  // Functions of newer Windows, looked up at start-up (ResolveDpiFunctions); null where the
+  // system has none, so the program still starts there.
+  decltype(&::GetDpiForWindow) getDpiForWindow = nullptr;                    // Windows 10 1607
+  decltype(&::AdjustWindowRectExForDpi) adjustWindowRectExForDpi = nullptr;  // Windows 10 1607
+  HRESULT(WINAPI* getDpiForMonitor)(HMONITOR, int, UINT*, UINT*) = nullptr;  // Windows 8.1
+  HMODULE shcore = nullptr;
 };
 inline State state;
 
@@ -39,8 +46,23 @@ std::wstring Widen(const std::string& text);
 
 // A plain 0x00BBGGRR colour is a COLORREF already; a system colour carries its COLOR_* index.
 COLORREF Resolve(TColor color);
-// Never null: when the font cannot be made, the stock GUI font stands in.
-HFONT MakeFont(const TFontSpec& font);
+// Never null: when the font cannot be made, the stock GUI font stands in. Its height is scaled
+// from 96 dpi to dpi.
+HFONT MakeFont(const TFontSpec& font, UINT dpi);
+
+// ---- Pixel density (win32_application.cpp). The layout's lengths are pixels at 96 dpi; on a
+// window at another DPI each is scaled by dpi / 96, rounded to the nearest pixel.
+inline constexpr UINT kDesignDpi = 96;
+inline int Scale(int length, UINT dpi) {
+  return MulDiv(length, static_cast<int>(dpi), static_cast<int>(kDesignDpi));
+}
+void ResolveDpiFunctions();
+void ReleaseDpiFunctions();
+// The DPI of the monitor the window is on, where the system tells it per window or per monitor;
+// else the system's DPI.
+UINT WindowDpi(HWND hwnd);
+// AdjustWindowRectEx with the frame's metrics at that DPI, where the system can say them.
+void AdjustForDpi(RECT& rect, DWORD style, DWORD exStyle, UINT dpi);
 
 // ---- Forms (win32_form.cpp)
 void RegisterFormClass();
@@ -62,8 +84,11 @@ class ChildWindow {
   HWND Handle() const { return hwnd_; }
   TColor TextColor() const { return textColor_; }
   void Clicked() { events_.NativeClick(); }
+  // The form moved to a monitor of another DPI: bounds and font again, scaled to it.
+  void Rescale(UINT dpi);
 
  protected:
+  // Both keep what the layout gave (at 96 dpi) and apply it scaled to the form's DPI.
   void Place(const TBounds& b);
   void ApplyFont(const TFontSpec& font);
   void ApplyCaption(const std::string& caption);
@@ -74,6 +99,10 @@ class ChildWindow {
   native::ControlEvents& events_;
   HFONT font_ = nullptr;
   TColor textColor_ = clWindowText;
+  UINT dpi_ = kDesignDpi;
+  TBounds bounds_;
+  TFontSpec fontSpec_;
+  bool hasFont_ = false;
 };
 
 std::unique_ptr<native::ButtonPeer> MakeButton(HWND form, native::ControlEvents& events);
@@ -124,6 +153,8 @@ class ImageArea {
 class ImageHost {
  public:
   virtual HWND Handle() const = 0;
+  // What the image's bounds are scaled to.
+  virtual UINT Dpi() const = 0;
   virtual void AddImage(const ImageArea* image) = 0;
   virtual void RemoveImage(const ImageArea* image) = 0;
 

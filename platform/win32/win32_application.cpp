@@ -9,6 +9,9 @@
 //  [x] the error box: MessageBoxW with the error icon, owned by the main form
 //  [x] resources: the executable's RCDATA, by name
 //  [x] strings, colours and fonts of the class layer in the wide API's and GDI's terms
+//  [x] per-monitor DPI (declared in the manifest): the window's DPI from GetDpiForWindow
+//      (Windows 10 1607 on) or GetDpiForMonitor (8.1 on), looked up at start-up, else the
+//      system's DPI; the frame's size at that DPI from AdjustWindowRectExForDpi where there is one
 #include <stdexcept>
 
 #include "memory_bitmap.h"
@@ -57,12 +60,65 @@ COLORREF Resolve(TColor color) {
   return static_cast<COLORREF>(color) & 0xFFFFFF;
 }
 
-HFONT MakeFont(const TFontSpec& font) {
+HFONT MakeFont(const TFontSpec& font, UINT dpi) {
   const HFONT made =
-      CreateFontW(font.height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+      CreateFontW(Scale(font.height, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                   static_cast<BYTE>(font.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                   DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(font.name).c_str());
   return made ? made : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+namespace {
+
+// A function found by GetProcAddress, as the type it has. The detour through void* keeps GCC from
+// warning about a cast between unrelated function types, which this is meant to be.
+template <class Function>
+void Find(Function& function, HMODULE module, const char* name) {
+  function = module
+                 ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+                 : nullptr;
+}
+
+}  // namespace
+
+void ResolveDpiFunctions() {
+  const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  Find(state.getDpiForWindow, user32, "GetDpiForWindow");
+  Find(state.adjustWindowRectExForDpi, user32, "AdjustWindowRectExForDpi");
+  // Only from the system directory, never from beside the program. Windows before 8.1 have no
+  // shcore.dll (and some refuse the flag): then there is none.
+  state.shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  Find(state.getDpiForMonitor, state.shcore, "GetDpiForMonitor");
+}
+
+void ReleaseDpiFunctions() {
+  state.getDpiForWindow = nullptr;
+  state.adjustWindowRectExForDpi = nullptr;
+  state.getDpiForMonitor = nullptr;
+  if (state.shcore) FreeLibrary(state.shcore);
+  state.shcore = nullptr;
+}
+
+UINT WindowDpi(HWND hwnd) {
+  if (hwnd && state.getDpiForWindow)
+    if (const UINT dpi = state.getDpiForWindow(hwnd)) return dpi;
+  UINT x = 0, y = 0;
+  constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
+  if (hwnd && state.getDpiForMonitor &&
+      SUCCEEDED(state.getDpiForMonitor(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST),
+                                       kEffectiveDpi, &x, &y)) &&
+      y > 0)
+    return y;
+  const HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? static_cast<UINT>(dpi) : kDesignDpi;
+}
+
+void AdjustForDpi(RECT& rect, DWORD style, DWORD exStyle, UINT dpi) {
+  if (!state.adjustWindowRectExForDpi ||
+      !state.adjustWindowRectExForDpi(&rect, style, FALSE, exStyle, dpi))
+    AdjustWindowRectEx(&rect, style, FALSE, exStyle);
 }
 
 }  // namespace win32
@@ -75,12 +131,14 @@ void Initialize(ApplicationEvents& events) {
   win32::state.application = &events;
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
   if (!InitCommonControlsEx(&controls)) throw std::runtime_error("Cannot load the common controls");
+  win32::ResolveDpiFunctions();
   win32::RegisterFormClass();
 }
 
 void Finalize() {
   win32::CoarseTimer();
   win32::UnregisterFormClass();
+  win32::ReleaseDpiFunctions();
   win32::state.application = nullptr;
 }
 

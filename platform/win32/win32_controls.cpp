@@ -3,6 +3,7 @@
 //      so the box never toggles itself and BM_SETCHECK shows the layer's state
 //  [x] the layout's font on every control (WM_SETFONT); the text colour for the form's
 //      WM_CTLCOLOR* answer
+//  [x] bounds and font scaled to the form's DPI, and scaled again when it changes
 #include <stdexcept>
 
 #include "win32.h"
@@ -10,7 +11,7 @@
 namespace win32 {
 
 ChildWindow::ChildWindow(HWND parent, DWORD style, native::ControlEvents& events)
-    : events_(events) {
+    : events_(events), dpi_(WindowDpi(parent)) {
   hwnd_ = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 0, 0, 0, 0,
                           parent, nullptr, Instance(), nullptr);
   if (!hwnd_) throw std::runtime_error("Error creating window");
@@ -27,15 +28,26 @@ ChildWindow* ChildWindow::From(HWND hwnd) {
 }
 
 void ChildWindow::Place(const TBounds& b) {
-  MoveWindow(hwnd_, b.left, b.top, b.width, b.height, TRUE);
+  bounds_ = b;
+  MoveWindow(hwnd_, Scale(b.left, dpi_), Scale(b.top, dpi_), Scale(b.width, dpi_),
+             Scale(b.height, dpi_), TRUE);
 }
 
 void ChildWindow::ApplyFont(const TFontSpec& font) {
-  HFONT made = MakeFont(font);
+  HFONT made = MakeFont(font, dpi_);
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
   if (font_) DeleteObject(font_);
   font_ = made;
+  fontSpec_ = font;
+  hasFont_ = true;
   textColor_ = font.color;
+}
+
+void ChildWindow::Rescale(UINT dpi) {
+  if (dpi == dpi_) return;
+  dpi_ = dpi;
+  if (hasFont_) ApplyFont(fontSpec_);
+  Place(bounds_);
 }
 
 void ChildWindow::ApplyCaption(const std::string& caption) {

@@ -11,6 +11,9 @@
 //      the button's own; the focus comes back to the control that had it
 //  [x] a click runs from the queue, once the button's own handling of it has returned
 //  [x] WM_CLOSE reported as a close request; the window stays
+//  [x] per-monitor DPI: client size, font, controls and images scaled to the window's DPI when
+//      it is made, and again at WM_DPICHANGED (moved to a monitor of another DPI, or the scale
+//      changed); WM_GETDPISCALEDSIZE tells the system the size that will be asked for
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
@@ -71,6 +74,7 @@ class Form : public native::FormPeer, public ImageHost {
     hwnd_ = CreateWindowExW(0, kFormClass, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, nullptr, nullptr, Instance(), this);
     if (!hwnd_) throw std::runtime_error("Error creating window");
+    dpi_ = WindowDpi(hwnd_);
     brush_ = CreateSolidBrush(Resolve(color_));
   }
   ~Form() override {
@@ -86,10 +90,7 @@ class Form : public native::FormPeer, public ImageHost {
   void SetClientSize(int width, int height) override {
     clientWidth_ = width;
     clientHeight_ = height;
-    RECT r{0, 0, width, height};
-    AdjustWindowRectEx(&r, kStyle, FALSE, exStyle_);
-    SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Resize(nullptr);
   }
   void SetColor(TColor color) override {
     color_ = color;
@@ -98,10 +99,11 @@ class Form : public native::FormPeer, public ImageHost {
     InvalidateRect(hwnd_, nullptr, TRUE);
   }
   void SetFont(const TFontSpec& font) override {
-    HFONT made = MakeFont(font);
+    HFONT made = MakeFont(font, dpi_);
     SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(made), FALSE);
     if (font_) DeleteObject(font_);
     font_ = made;
+    fontSpec_ = font;
   }
   void SetDoubleBuffered(bool on) override { doubleBuffered_ = on; }
   void SetTabOrder(const std::vector<native::ControlPeer*>& controls) override {
@@ -136,6 +138,7 @@ class Form : public native::FormPeer, public ImageHost {
   }
 
   HWND Handle() const override { return hwnd_; }
+  UINT Dpi() const override { return dpi_; }
   void AddImage(const ImageArea* image) override { images_.push_back(image); }
   void RemoveImage(const ImageArea* image) override {
     images_.erase(std::find(images_.begin(), images_.end(), image));
@@ -195,6 +198,42 @@ class Form : public native::FormPeer, public ImageHost {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     SetClientSize(clientWidth_, clientHeight_);
   }
+  // The window's outer size for the designed client area at that DPI.
+  SIZE FrameSize(UINT dpi) const {
+    RECT r{0, 0, Scale(clientWidth_, dpi), Scale(clientHeight_, dpi)};
+    AdjustForDpi(r, kStyle, exStyle_, dpi);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+  }
+  // The window at the size that makes its client area the designed one at its DPI, at its
+  // place or at a new one. The frame's own size at that DPI is the system's to say, and not every
+  // system draws it at the window's DPI (per-monitor v1 and Wine keep the system's caption), so
+  // the client area is measured afterwards and what is still off is put right.
+  void Resize(const POINT* at) {
+    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (at ? 0u : static_cast<UINT>(SWP_NOMOVE));
+    const POINT place = at ? *at : POINT{0, 0};
+    SIZE frame = FrameSize(dpi_);
+    SetWindowPos(hwnd_, nullptr, place.x, place.y, frame.cx, frame.cy, flags);
+    RECT client;
+    if (IsIconic(hwnd_) || IsZoomed(hwnd_) || !GetClientRect(hwnd_, &client)) return;
+    frame.cx += Scale(clientWidth_, dpi_) - client.right;
+    frame.cy += Scale(clientHeight_, dpi_) - client.bottom;
+    SetWindowPos(hwnd_, nullptr, place.x, place.y, frame.cx, frame.cy, flags);
+  }
+  // Everything again at the new DPI; the window where the system suggests.
+  void ChangeDpi(UINT dpi, const RECT& suggested) {
+    dpi_ = dpi;
+    if (font_) SetFont(fontSpec_);
+    for (HWND child = GetWindow(hwnd_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      if (ChildWindow* control = ChildWindow::From(child)) control->Rescale(dpi);
+    if (IsZoomed(hwnd_) || IsIconic(hwnd_)) {
+      SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+      const POINT at{suggested.left, suggested.top};
+      Resize(&at);
+    }
+    InvalidateRect(hwnd_, nullptr, FALSE);
+  }
   void FocusControl() {
     if (IsWindow(lastFocus_) && IsChild(hwnd_, lastFocus_)) SetFocus(lastFocus_);
     else if (!tabOrder_.empty()) SetFocus(tabOrder_.front());
@@ -211,6 +250,8 @@ class Form : public native::FormPeer, public ImageHost {
   TColor color_ = clBtnFace;
   HBRUSH brush_ = nullptr;
   HFONT font_ = nullptr;
+  TFontSpec fontSpec_;
+  UINT dpi_ = kDesignDpi;
   bool doubleBuffered_ = false;
   std::vector<HWND> tabOrder_;
   HWND lastFocus_ = nullptr;
@@ -239,6 +280,13 @@ LRESULT Form::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (IsWindow(button) && IsChild(hwnd, button))
         if (ChildWindow* child = ChildWindow::From(button)) child->Clicked();
       return 0;
+    }
+    case WM_DPICHANGED:
+      ChangeDpi(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
+    case WM_GETDPISCALEDSIZE: {
+      *reinterpret_cast<SIZE*>(lParam) = FrameSize(static_cast<UINT>(wParam));
+      return TRUE;
     }
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT covers every pixel; erasing first would flicker

@@ -3,6 +3,8 @@
 //  [x] into the form's back buffer by our own pixel repetition, straight into its memory; without
 //      one, StretchDIBits with COLORONCOLOR onto the screen
 //  [x] stretched: the picture fills the bounds; otherwise it is drawn at its size, cut at them
+//  [x] bounds and picture scaled to the form's DPI: at 192 dpi a stretched 128 x 128 frame fills
+//      512 x 512 pixels, each of its pixels a plain 4 x 4 block
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -34,24 +36,37 @@ class Image : public native::ImagePeer, public ImageArea {
   RECT Covered() const override {
     RECT r{0, 0, 0, 0};
     if (!picture_ || picture_->Width() <= 0 || picture_->Height() <= 0) return r;
-    r.left = bounds_.left;
-    r.top = bounds_.top;
-    r.right =
-        bounds_.left + (stretch_ ? bounds_.width : std::min(picture_->Width(), bounds_.width));
-    r.bottom =
-        bounds_.top + (stretch_ ? bounds_.height : std::min(picture_->Height(), bounds_.height));
-    if (r.right <= r.left || r.bottom <= r.top) r = RECT{0, 0, 0, 0};
+    const RECT bounds = Bounds(), placed = Placed();
+    if (!IntersectRect(&r, &bounds, &placed)) r = RECT{0, 0, 0, 0};
     return r;
   }
 
   void Paint(HDC dc, const RECT& area, const BackBuffer* buffer) const override {
-    RECT dst = Covered(), common;
-    if (!IntersectRect(&common, &dst, &area)) return;
-    if (buffer) Repeat(*buffer, dst, common);
-    else Stretch(dc, dst);
+    RECT covered = Covered(), common;
+    if (!IntersectRect(&common, &covered, &area)) return;
+    if (buffer) Repeat(*buffer, Placed(), common);
+    else Stretch(dc, Placed(), covered);
   }
 
  private:
+  // The image's bounds on the form, in the form's pixels.
+  RECT Bounds() const {
+    const UINT dpi = form_.Dpi();
+    const int left = Scale(bounds_.left, dpi), top = Scale(bounds_.top, dpi);
+    return RECT{left, top, left + Scale(bounds_.width, dpi), top + Scale(bounds_.height, dpi)};
+  }
+  // Where the whole picture is drawn: the bounds when stretched, else the picture at its size
+  // (scaled to the DPI) from the bounds' top-left corner, cut at the bounds (Covered).
+  RECT Placed() const {
+    RECT r = Bounds();
+    if (!stretch_) {
+      const UINT dpi = form_.Dpi();
+      r.right = r.left + Scale(picture_->Width(), dpi);
+      r.bottom = r.top + Scale(picture_->Height(), dpi);
+    }
+    return r;
+  }
+
   // Pixel repetition by hand: each device pixel takes the picture pixel under its centre, so at
   // twice the size every picture pixel is a plain 2x2 block. A device row whose source row is the
   // one before's (every second row at 2x) is a copy of it. Under Wine, StretchDIBits (a scaled
@@ -60,8 +75,7 @@ class Image : public native::ImagePeer, public ImageArea {
     RECT inside{0, 0, buffer.Width(), buffer.Height()};
     if (!IntersectRect(&clip, &clip, &inside)) return;
     const int dstWidth = dst.right - dst.left, dstHeight = dst.bottom - dst.top;
-    const int srcWidth = stretch_ ? picture_->Width() : dstWidth;
-    const int srcHeight = stretch_ ? picture_->Height() : dstHeight;
+    const int srcWidth = picture_->Width(), srcHeight = picture_->Height();
     columns_.resize(static_cast<std::size_t>(clip.right - clip.left));
     for (int x = clip.left; x < clip.right; ++x)
       columns_[static_cast<std::size_t>(x - clip.left)] =
@@ -89,7 +103,7 @@ class Image : public native::ImagePeer, public ImageArea {
     }
   }
 
-  void Stretch(HDC dc, const RECT& dst) const {
+  void Stretch(HDC dc, const RECT& dst, const RECT& clip) const {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = picture_->Width();
@@ -98,18 +112,17 @@ class Image : public native::ImagePeer, public ImageArea {
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
     const int saved = SaveDC(dc);
-    IntersectClipRect(dc, dst.left, dst.top, dst.right, dst.bottom);
+    IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
     // COLORONCOLOR drops or repeats whole pixels: at twice the size every pixel is a 2x2 block.
     SetStretchBltMode(dc, COLORONCOLOR);
-    StretchDIBits(dc, bounds_.left, bounds_.top, stretch_ ? bounds_.width : picture_->Width(),
-                  stretch_ ? bounds_.height : picture_->Height(), 0, 0, picture_->Width(),
-                  picture_->Height(), picture_->Bits(), &info, DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(dc, dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top, 0, 0,
+                  picture_->Width(), picture_->Height(), picture_->Bits(), &info, DIB_RGB_COLORS,
+                  SRCCOPY);
     RestoreDC(dc, saved);
   }
 
   void Invalidate() {
-    const RECT r{bounds_.left, bounds_.top, bounds_.left + bounds_.width,
-                 bounds_.top + bounds_.height};
+    const RECT r = Bounds();
     InvalidateRect(form_.Handle(), &r, FALSE);
   }
 

@@ -20,11 +20,12 @@ REPO = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(REPO / "tests" / "x11"))
 sys.path.insert(0, str(REPO / "tools"))
 
-from form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER  # noqa: E402
+from form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER, read  # noqa: E402
 from harness import FrameMatch, Session, framematch  # noqa: E402
 from icon_file import read_dib, read_ico  # noqa: E402
 from wine_prefix import private_prefix  # noqa: E402
 
+START_BOUNDS = read().control("Button1")
 # One frame lasts 25 ms plus drawing; this is long enough for a dozen of them.
 SETTLE = 0.4
 
@@ -32,6 +33,8 @@ SETTLE = 0.4
 class WindowsProgramTest(unittest.TestCase):
     # Whether Wine draws the window's frame itself, as it does with no window manager to leave it to.
     own_frame = False
+    # The pixel density Wine reports to the program (its LogPixels setting).
+    dpi = 96
 
     def setUp(self):
         for name in ("QUORVEL_EXE", "QUORVEL_WINEPREFIX"):
@@ -44,6 +47,11 @@ class WindowsProgramTest(unittest.TestCase):
         prefix = private_prefix(self.session, Path(os.environ["QUORVEL_WINEPREFIX"]))
         if self.own_frame:
             prefix.run("reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f")
+        if self.dpi != 96:
+            # Wine 8 reads the DPI from here (as Windows keeps the user's scale), and from
+            # HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts.
+            prefix.run("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                       "/d", str(self.dpi), "/f")
         self.app = prefix.launch(self.session, self.exe)
         self.app.wait_window("Quorvel", timeout=60)
 
@@ -254,7 +262,71 @@ class OwnFrameTest(WindowsProgramTest):
         return shot.crop(m.at[0], m.at[1], *size), m.at
 
 
-CASES = (WindowsProgramTest, OwnFrameTest)
+def scaled(length: int, dpi: int) -> int:
+    """A length of the layout at dpi, rounded to the nearest pixel, halves away from zero."""
+    return (2 * length * dpi + 96) // 192
+
+
+class ScaledTest(WindowsProgramTest):
+    """At another pixel density everything is in proportion: the client area, the controls where
+    the mouse finds them, the caption's letters, and the picture in exact blocks."""
+
+    def check_in_proportion(self):
+        dpi = self.dpi
+        at = lambda point: (scaled(point[0], dpi), scaled(point[1], dpi))  # noqa: E731
+        g = self.app.geometry()
+        self.assertEqual((g.width, g.height), at(CLIENT))
+        # START's caption: the rows of its middle third that hold dark pixels, away from the
+        # button's edges and the focus rectangle inside them, span a third of its height at
+        # any DPI (with a font left at its 96 dpi size they would span a sixth at 192).
+        time.sleep(SETTLE)
+        shot = self.app.screenshot()
+        button = START_BOUNDS
+        left, top = scaled(button.left, dpi), scaled(button.top, dpi)
+        width, height = scaled(button.width, dpi), scaled(button.height, dpi)
+        inset = scaled(6, dpi)
+        rows = [y for y in range(top + inset, top + height - inset)
+                if any(sum(shot.pixel(x, y)) < 200 for x in range(left + width // 3, left + 2 * width // 3))]
+        self.assertTrue(rows, "no caption on START")
+        self.assertLess(abs((rows[-1] - rows[0] + 1) / height - 0.32), 0.05, (rows, height))
+        # Each frame pixel a plain block of 2 * dpi / 96 screen pixels, found at the client's
+        # top-left corner; the boxes where the mouse finds them at this size.
+        block = 2 * dpi // 96
+        self.app.click(*at(START))
+        spin = self.app.wait_frame(10, block=block, accept=lambda m: m.ok and m.setting == "spin")
+        self.app.click(*at(ZOOMER))
+        self.app.wait_frame(10, block=block, accept=lambda m: m.ok and {m.setting, *(s for _, s in m.also)} == {"zoomer"})
+        self.app.click(*at(ZOOMER))
+        self.app.click(*at(STRETCH))
+        self.app.wait_frame(10, block=block, accept=lambda m: m.ok and {m.setting, *(s for _, s in m.also)} == {"stretch"})
+        self.app.key("Escape")
+        time.sleep(SETTLE)
+        still = self.app.frame(block=block)
+        self.assertTrue(still.ok and still.line != spin.line, still.line)
+        time.sleep(SETTLE)
+        self.assertEqual(self.app.frame(block=block).line, still.line)
+
+
+class At144DpiTest(ScaledTest):
+    dpi = 144
+
+    def test_at_144_dpi_in_exact_3x3_blocks(self):
+        self.check_in_proportion()
+
+
+class At192DpiTest(ScaledTest):
+    dpi = 192
+
+    def test_at_192_dpi_in_exact_4x4_blocks(self):
+        self.check_in_proportion()
+
+
+class At96DpiTest(ScaledTest):
+    def test_at_96_dpi_as_designed(self):
+        self.check_in_proportion()
+
+
+CASES = (WindowsProgramTest, OwnFrameTest, At96DpiTest, At144DpiTest, At192DpiTest)
 
 
 def own_tests(case):
