@@ -10,19 +10,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <errno.h>
 #include <stdio.h>
-#include <stdlib.h>
 
-static int xError = 0;
-
-static int OnXError(Display* display, XErrorEvent* event) {
-  char text[256];
-  XGetErrorText(display, event->error_code, text, sizeof text);
-  fprintf(stderr, "x11close: X error: %s\n", text);
-  xError = 1;
-  return 0;
-}
+#include "x11_client.h"
 
 /* The server time of now: ICCCM wants a real timestamp, not CurrentTime, in WM_DELETE_WINDOW.
  * A zero-length append to a property of a window of our own yields a PropertyNotify that
@@ -44,25 +34,14 @@ int main(int argc, char** argv) {
   Atom wmProtocols, wmDeleteWindow;
   Atom* protocols = NULL;
   int count = 0, supported = 0, i;
-  char* end;
   XEvent event;
 
   if (argc != 2) {
     fprintf(stderr, "usage: x11close WINDOW\n");
     return 2;
   }
-  errno = 0;
-  window = (Window)strtoul(argv[1], &end, 0);
-  if (errno != 0 || *end != '\0' || window == 0) {
-    fprintf(stderr, "x11close: bad window id %s\n", argv[1]);
-    return 2;
-  }
-  display = XOpenDisplay(NULL);
-  if (display == NULL) {
-    fprintf(stderr, "x11close: cannot open display %s\n", XDisplayName(NULL));
-    return 2;
-  }
-  XSetErrorHandler(OnXError);
+  display = OpenClient("x11close", argv[1], &window);
+  if (display == NULL) return 2;
 
   wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
   wmDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);

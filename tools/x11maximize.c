@@ -7,25 +7,14 @@
  *
  * Exit status: 0 sent, 2 usage or X error. */
 #include <X11/Xlib.h>
-#include <errno.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
-static int xError = 0;
-
-static int OnXError(Display* display, XErrorEvent* event) {
-  char text[256];
-  XGetErrorText(display, event->error_code, text, sizeof text);
-  fprintf(stderr, "x11maximize: X error: %s\n", text);
-  xError = 1;
-  return 0;
-}
+#include "x11_client.h"
 
 int main(int argc, char** argv) {
   Display* display;
   Window window;
-  char* end;
   XEvent event;
   int on;
 
@@ -34,18 +23,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   on = strcmp(argv[2], "on") == 0;
-  errno = 0;
-  window = (Window)strtoul(argv[1], &end, 0);
-  if (errno != 0 || *end != '\0' || window == 0) {
-    fprintf(stderr, "x11maximize: bad window id %s\n", argv[1]);
-    return 2;
-  }
-  display = XOpenDisplay(NULL);
-  if (display == NULL) {
-    fprintf(stderr, "x11maximize: cannot open display %s\n", XDisplayName(NULL));
-    return 2;
-  }
-  XSetErrorHandler(OnXError);
+  display = OpenClient("x11maximize", argv[1], &window);
+  if (display == NULL) return 2;
 
   memset(&event, 0, sizeof event);
   event.xclient.type = ClientMessage;
