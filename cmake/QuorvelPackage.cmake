@@ -71,10 +71,11 @@ License: Expat
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${maintainer}")
   # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; CPack indents these lines below it.
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A black-and-white checkerboard turns about its centre while its
-squares swell and shrink, in a small window of its own. START starts the
-animation and Esc stops it; two boxes switch it to an upright pulsing zoom
-or to a sheared, stretched board.")
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"A black-and-white checkerboard turns about its centre while its squares
+swell and shrink, in a small window of its own. START starts the animation
+and Esc stops it; two boxes switch it to an upright pulsing zoom or to a
+sheared, stretched board.")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # Qt loads its window-system plugins at run time, where dpkg-shlibdeps cannot see them.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
