@@ -5,7 +5,7 @@
 #   install-deps.sh web    what building and serving the web page needs
 #   install-deps.sh pictures  what scripts/make-pictures.sh needs
 #   install-deps.sh perf  what the measurements behind docs/performance.md need
-#   install-deps.sh release  what scripts/release.sh needs
+#   install-deps.sh release  what scripts/release.sh needs (what the tests need)
 set -euo pipefail
 
 run_packages=(cmake g++ make)
@@ -38,11 +38,10 @@ test_packages+=(clang-format git)
 # to build the page, and Chromium driven over the DevTools protocol from Python to test it.
 web_packages=(emscripten python3)
 test_packages+=("${web_packages[@]}" chromium python3-websocket)
-# scripts/release.sh: the linux and windows presets (their tests' GoogleTest included), and what
-# CPack's .deb needs (dpkg-shlibdeps from dpkg-dev; file, to find the binaries).
-release_packages=("${run_packages[@]}" libgtest-dev googletest g++-mingw-w64-i686
-                  binutils-mingw-w64-i686 dpkg-dev file "${web_packages[@]}")
-# The release's tests: what scripts/release.sh needs, and the checkers of the .deb and its files.
+# scripts/release.sh and the release's tests: what CPack's .deb needs (dpkg-shlibdeps from
+# dpkg-dev; file, to find the binaries) and the checkers of the .deb and its files. The release
+# is made from the presets' own trees, whose configuring looks for their tests' tools too, so
+# making a release needs what the tests need.
 test_packages+=(dpkg-dev file lintian appstream desktop-file-utils)
 # scripts/make-pictures.sh: a host build of tools/ and ImageMagick.
 pictures_packages=("${run_packages[@]}" imagemagick)
@@ -56,7 +55,7 @@ case "${1:-}" in
   web) wanted=("${run_packages[@]}" "${web_packages[@]}") ;;
   pictures) wanted=("${pictures_packages[@]}") ;;
   perf) wanted=("${perf_packages[@]}") ;;
-  release) wanted=("${release_packages[@]}") ;;
+  release) wanted=("${test_packages[@]}") ;;
   *) echo "usage: $0 run|test|web|pictures|perf|release" >&2; exit 2 ;;
 esac
 
