@@ -1,14 +1,15 @@
 // Image areas: not windows, places on the form, which paints them in its WM_PAINT.
 //  [x] SetPicture only invalidates; the picture is drawn later, from the message loop
-//  [x] into the form's back buffer by our own pixel repetition, straight into its memory; without
-//      one, StretchDIBits with COLORONCOLOR onto the screen
+//  [x] into the form's back buffer by pixel repetition (pixel_repeat.h), straight into its memory;
+//      without one, StretchDIBits with COLORONCOLOR onto the screen
 //  [x] stretched: the picture fills the bounds; otherwise it is drawn at its size, cut at them
 //  [x] bounds and picture scaled to the form's DPI: at 192 dpi a stretched 128 x 128 frame fills
 //      512 x 512 pixels, each of its pixels a plain 4 x 4 block
+//  [ ] no smoothing (HALFTONE) and no other scaling than pixel repetition, whatever the factor
+//  [ ] no window of its own: no focus, no mouse, no painting outside the form's WM_PAINT
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
+#include "pixel_repeat.h"
 #include "win32.h"
 
 namespace win32 {
@@ -67,40 +68,17 @@ class Image : public native::ImagePeer, public ImageArea {
     return r;
   }
 
-  // Pixel repetition by hand: each device pixel takes the picture pixel under its centre, so at
-  // twice the size every picture pixel is a plain 2x2 block. A device row whose source row is the
-  // one before's (every second row at 2x) is a copy of it. Under Wine, StretchDIBits (a scaled
-  // 24-bit copy, then converted to the buffer's format) cost several times this.
+  // Pixel repetition into the buffer's memory (pixel_repeat.h, as the Qt image does it): at twice
+  // the size every picture pixel is a plain 2x2 block. Under Wine, StretchDIBits (a scaled 24-bit
+  // copy, then converted to the buffer's format) cost several times this.
   void Repeat(const BackBuffer& buffer, const RECT& dst, RECT clip) const {
     RECT inside{0, 0, buffer.Width(), buffer.Height()};
     if (!IntersectRect(&clip, &clip, &inside)) return;
-    const int dstWidth = dst.right - dst.left, dstHeight = dst.bottom - dst.top;
-    const int srcWidth = picture_->Width(), srcHeight = picture_->Height();
-    columns_.resize(static_cast<std::size_t>(clip.right - clip.left));
-    for (int x = clip.left; x < clip.right; ++x)
-      columns_[static_cast<std::size_t>(x - clip.left)] =
-          3 * static_cast<int>((2LL * (x - dst.left) + 1) * srcWidth / (2LL * dstWidth));
+    repeat_.Plan(picture_->Width(), picture_->Height(), dst.right - dst.left, dst.bottom - dst.top);
     GdiFlush();
-    const std::uint8_t* bits = picture_->Bits();
-    const std::ptrdiff_t stride = picture_->Stride();
-    const auto rowBytes = columns_.size() * sizeof(std::uint32_t);
-    long previous = -1;
-    for (int y = clip.top; y < clip.bottom; ++y) {
-      const long source =
-          static_cast<long>((2LL * (y - dst.top) + 1) * srcHeight / (2LL * dstHeight));
-      std::uint32_t* out = buffer.Row(y) + clip.left;
-      if (source == previous) {
-        std::memcpy(out, buffer.Row(y - 1) + clip.left, rowBytes);
-        continue;
-      }
-      previous = source;
-      const std::uint8_t* row = bits + source * stride;  // B, G, R
-      for (const int offset : columns_) {
-        const std::uint8_t* p = row + offset;
-        *out++ =
-            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
-      }
-    }
+    repeat_.Draw(picture_->Bits(), picture_->Stride(), buffer.Row(clip.top) + clip.left,
+                 buffer.Width(), clip.left - dst.left, clip.top - dst.top, clip.right - dst.left,
+                 clip.bottom - dst.top, 0);
   }
 
   void Stretch(HDC dc, const RECT& dst, const RECT& clip) const {
@@ -130,7 +108,7 @@ class Image : public native::ImagePeer, public ImageArea {
   TBounds bounds_;
   const native::Bitmap* picture_ = nullptr;
   bool stretch_ = false;
-  mutable std::vector<int> columns_;  // byte offset in a picture row of each device column
+  mutable PixelRepeat repeat_;
 };
 
 }  // namespace
