@@ -72,19 +72,3 @@ ${version_rc}")
     GENERATED TRUE OBJECT_DEPENDS "${files}")
 endfunction()
 
-# A test that the built program has the make-up a clean Windows needs (tools/pecheck.py): PE32 GUI,
-# ASLR and DEP, only system DLLs, and the resources above with TFORM1 equal to the layout file.
-#
-#   quorvel_add_pecheck_test(target [LAYOUT file])
-function(quorvel_add_pecheck_test target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LAYOUT" "")
-  if(NOT arg_LAYOUT)
-    set(arg_LAYOUT "${QUORVEL_APP_RESOURCES}/Form1.layout")
-  endif()
-  cmake_path(ABSOLUTE_PATH arg_LAYOUT BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE)
-  quorvel_find_python(python MODULES pefile)
-  # Runs on the build machine, not under the emulator: it only reads the file.
-  add_test(NAME ${target}_pecheck
-           COMMAND "${python}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tools/pecheck.py"
-                   --layout "${arg_LAYOUT}" "$<TARGET_FILE:${target}>")
-endfunction()

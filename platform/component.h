@@ -17,15 +17,15 @@ class TObject {
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 
+// Made with the owner that is to hold it, which takes it over with InsertComponent.
 class TComponent : public TObject {
  public:
-  explicit TComponent(TComponent* owner) : owner_(owner) {}
+  explicit TComponent(TComponent* /*owner*/) {}
   // Owned components go first, newest first, the way they were stacked up.
   ~TComponent() override;
 
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
-  TComponent* Owner() const { return owner_; }
 
   // Takes ownership; the component lives until this one is released.
   template <class T>
@@ -34,14 +34,12 @@ class TComponent : public TObject {
     components_.push_back(std::move(component));
     return raw;
   }
-  const std::vector<std::unique_ptr<TComponent>>& Components() const { return components_; }
 
  protected:
   // For owners whose components hang on a native window that must outlive them.
   void DestroyComponents();
 
  private:
-  TComponent* owner_;
   std::string name_;
   std::vector<std::unique_ptr<TComponent>> components_;
 };

@@ -25,19 +25,13 @@ void TForm::SetClientHeight(int height) {
   clientHeight_ = height;
   peer_->SetClientSize(clientWidth_, clientHeight_);
 }
-void TForm::SetColor(TColor color) {
-  color_ = color;
-  peer_->SetColor(color);
-}
+void TForm::SetColor(TColor color) { peer_->SetColor(color); }
 void TForm::SetFont(const TFontSpec& font) {
   font_ = font;
   peer_->SetFont(font);
   for (TControl* control : controls_) control->SetFont(font);
 }
-void TForm::SetDoubleBuffered(bool on) {
-  doubleBuffered_ = on;
-  peer_->SetDoubleBuffered(on);
-}
+void TForm::SetDoubleBuffered(bool on) { peer_->SetDoubleBuffered(on); }
 
 void TForm::LoadLayout() {
   std::string resource = className_;

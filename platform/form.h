@@ -26,18 +26,14 @@ class TForm : public TComponent, private native::FormEvents {
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
-  int ClientWidth() const { return clientWidth_; }
-  int ClientHeight() const { return clientHeight_; }
   void SetClientWidth(int width);
   void SetClientHeight(int height);
-  TColor Color() const { return color_; }
   void SetColor(TColor color);
   const TFontSpec& Font() const { return font_; }
   void SetFont(const TFontSpec& font);
   // The form sees every typed character before the focused control does.
   bool KeyPreview() const { return keyPreview_; }
   void SetKeyPreview(bool on) { keyPreview_ = on; }
-  bool DoubleBuffered() const { return doubleBuffered_; }
   void SetDoubleBuffered(bool on);
 
   TNotifyEvent OnCreate;
@@ -48,9 +44,6 @@ class TForm : public TComponent, private native::FormEvents {
   void Close() {
     if (onClose_) onClose_();
   }
-
-  // Controls in the order the layout made them.
-  const std::vector<TControl*>& Controls() const { return controls_; }
 
   // Reads the layout resource named after the class (upper case), makes its components, binds
   // them to the published fields, sets their properties and binds their events. Throws
@@ -111,8 +104,6 @@ class TForm : public TComponent, private native::FormEvents {
 
   std::string caption_;
   int clientWidth_ = 0, clientHeight_ = 0;
-  TColor color_ = clBtnFace;
   TFontSpec font_;
   bool keyPreview_ = false;
-  bool doubleBuffered_ = false;
 };

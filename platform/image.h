@@ -13,7 +13,6 @@ class TImage : public TControl {
 
   TPicture* Picture() { return &picture_; }
   // Draws the picture scaled to fill the control.
-  bool Stretch() const { return stretch_; }
   void SetStretch(bool stretch);
 
  private:
