@@ -1,6 +1,7 @@
 // Bitmaps of the Qt backend.
-//  [x] plain memory as a 24-bit DIB lays it out (memory_bitmap.h); the image widget wraps it in
-//      a QImage of format BGR888 with the same stride, without a copy
+//  [x] plain memory as a 24-bit DIB lays it out (memory_bitmap.h); the image widget reads it
+//      straight from there when it scales it to the screen
+//  [ ] no QPixmap on the display server: every paint of a new frame copies it from this memory
 #include <memory>
 
 #include "memory_bitmap.h"

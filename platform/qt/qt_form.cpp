@@ -10,6 +10,8 @@
 //  [x] Tab and Shift+Tab follow the layout's tab order; the first control has the focus at first
 //  [x] a close request (window manager, WM_DELETE_WINDOW) is reported and the window stays
 //  [ ] no taskbar arrangement: every top-level window has its own entry on a Linux desktop
+//  [ ] no other frame or placement: the layout reader refuses any but the program's own
+//  [ ] no menu bar and no icon of the form's own: the application's icon shows
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>

@@ -12,6 +12,8 @@
 //  [x] per-monitor DPI (declared in the manifest): the window's DPI from GetDpiForWindow
 //      (Windows 10 1607 on) or GetDpiForMonitor (8.1 on), looked up at start-up, else the
 //      system's DPI; the frame's size at that DPI from AdjustWindowRectExForDpi where there is one
+//  [ ] no hidden application window: the main form carries the taskbar button itself
+//  [ ] no keyboard accelerators and no dialog messages (IsDialogMessage): the form routes keys
 #include <stdexcept>
 
 #include "memory_bitmap.h"

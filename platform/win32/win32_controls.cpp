@@ -4,6 +4,8 @@
 //  [x] the layout's font on every control (WM_SETFONT); the text colour for the form's
 //      WM_CTLCOLOR* answer
 //  [x] bounds and font scaled to the form's DPI, and scaled again when it changes
+//  [ ] a check box has two states, no third (grey) one
+//  [ ] no control is ever disabled or hidden: the layer has no such property
 #include <stdexcept>
 
 #include "win32.h"

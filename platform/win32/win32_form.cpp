@@ -14,6 +14,8 @@
 //  [x] per-monitor DPI: client size, font, controls and images scaled to the window's DPI when
 //      it is made, and again at WM_DPICHANGED (moved to a monitor of another DPI, or the scale
 //      changed); WM_GETDPISCALEDSIZE tells the system the size that will be asked for
+//  [ ] no other frame or placement: the layout reader refuses any but the program's own
+//  [ ] no menu: the system menu only
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
