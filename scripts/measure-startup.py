@@ -7,7 +7,8 @@ each. Per run: the time from starting the process to the X server mapping its fi
 MapNotify seen on the root window, through libX11), then START clicked, 5 s of the program's
 animation (the peer's button does nothing), and the peak resident memory (VmHWM). Prints the medians
 of each and their ratios with the goals.
-  scripts/measure-startup.py [--build build/linux] [--runs 7] [--seconds 5]
+  scripts/measure-startup.py [--build build/linux] [--runs 7] [--seconds 5] [--before PROGRAM]
+--before adds another build of the program (an earlier commit's, say) to the same turns.
 Needs the linux preset built with its benchmarks (cmake --preset linux -DQUORVEL_BENCH=ON, then
 cmake --build --preset linux) and what `install-deps.sh test` installs.
 """
@@ -83,10 +84,13 @@ def main() -> int:
     ap.add_argument("--build", default=str(REPO / "build" / "linux"))
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--seconds", type=float, default=5)
+    ap.add_argument("--before", help="another build of the program, measured in the same turns")
     args = ap.parse_args()
     build = Path(args.build)
     subjects = {"quorvel": (build / "quorvel", "Quorvel"),
                 "qt_peer": (build / "bench" / "backend" / "qt_peer", "Qt peer")}
+    if args.before:
+        subjects["before"] = (Path(args.before), "Quorvel")
     for path, _ in subjects.values():
         if not path.exists():
             print(f"{path} not built: cmake --preset linux -DQUORVEL_BENCH=ON && "
@@ -120,6 +124,9 @@ def main() -> int:
         print(f"  {name:8} start-up to first mapped window {median[name][0]:7.1f} ms   "
               f"peak RSS {median[name][1]:7.0f} kB   "
               f"({' '.join(f'{v:.0f}' for v in startup[name])} | {' '.join(map(str, peak[name]))})")
+    if args.before:
+        print(f"  before / qt_peer: start-up {median['before'][0] / median['qt_peer'][0]:.3f}x, "
+              f"peak RSS {median['before'][1] / median['qt_peer'][1]:.3f}x")
     t_ratio = median["quorvel"][0] / median["qt_peer"][0]
     m_ratio = median["quorvel"][1] / median["qt_peer"][1]
     print(f"  start-up ratio {t_ratio:.3f}x (goal <= {STARTUP_GOAL}x): {verdict(t_ratio <= STARTUP_GOAL)}")
