@@ -86,11 +86,24 @@ class Deb(unittest.TestCase):
         self.assertEqual(self.field("Architecture"),
                          run(["dpkg", "--print-architecture"], check=True).stdout.strip())
 
-    def test_apt_resolves_its_dependencies(self):
-        result = run(["apt-get", "install", "--simulate", "-o", "Debug::NoLocking=1",
+    def simulate_install(self, *options) -> str:
+        result = run(["apt-get", "install", "--simulate", "-o", "Debug::NoLocking=1", *options,
                       f"./{self.deb.name}"], cwd=self.deb.parent)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertRegex(result.stdout, r"(?m)^Inst quorvel ")
+        return result.stdout
+
+    def test_apt_resolves_its_dependencies(self):
+        self.simulate_install()
+
+    def test_apt_resolves_them_on_a_machine_with_nothing_installed(self):
+        # An empty package status: apt has to find every dependency, libc6 included, in the
+        # archive's package lists, as on a clean machine.
+        if not glob.glob("/var/lib/apt/lists/*_Packages*"):
+            self.skipTest("no package lists to resolve from (apt-get update fills them)")
+        out = self.simulate_install("-o", "Dir::State::status=/dev/null")
+        for package in ("libc6", "libqt6widgets6", "qt6-qpa-plugins"):
+            self.assertRegex(out, rf"(?m)^Inst {re.escape(package)} ")
 
     def test_desktop_entry_and_metainfo_validate(self):
         entry = self.root / "usr/share/applications/quorvel.desktop"
