@@ -1,6 +1,7 @@
 # What a release hands out, packed by CPack from the install rules (scripts/release.sh runs it):
-#   linux preset    quorvel_VERSION-1_ARCH.deb: the program, its icons, desktop entry, AppStream
-#                   metainfo and the Debian copyright file; dependencies found by dpkg-shlibdeps
+#   linux preset    quorvel_VERSION-1_ARCH.deb: the program, its manual page, icons, desktop entry,
+#                   AppStream metainfo, the Debian copyright file and changelog; dependencies
+#                   found by dpkg-shlibdeps
 #   windows preset  quorvel-VERSION-windows-x86.zip: quorvel.exe, README.txt and LICENSE.txt
 #   web preset      quorvel-VERSION-web.zip: the page, index.html, quorvel.js and quorvel.wasm, to
 #                   put on any static web server
@@ -63,6 +64,13 @@ License: Expat
   execute_process(COMMAND gzip -9nf "${package_dir}/changelog.Debian" COMMAND_ERROR_IS_FATAL ANY)
   install(FILES "${package_dir}/copyright" "${package_dir}/changelog.Debian.gz"
           DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/quorvel")
+
+  # The manual page, compressed as Debian keeps them.
+  execute_process(COMMAND gzip -9nc "${QUORVEL_APP_RESOURCES}/quorvel.1"
+                  OUTPUT_FILE "${package_dir}/quorvel.1.gz" COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES "${package_dir}/quorvel.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               "${PROJECT_SOURCE_DIR}/LICENSE" "${QUORVEL_APP_RESOURCES}/quorvel.1")
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -61,7 +61,8 @@ class Deb(unittest.TestCase):
     def test_holds_the_program_and_what_a_desktop_needs(self):
         files = sorted(str(p.relative_to(self.root)) for p in self.root.rglob("*") if p.is_file())
         want = ["usr/bin/quorvel", "usr/share/applications/quorvel.desktop",
-                "usr/share/doc/quorvel/changelog.Debian.gz", "usr/share/doc/quorvel/copyright"]
+                "usr/share/doc/quorvel/changelog.Debian.gz", "usr/share/doc/quorvel/copyright",
+                "usr/share/man/man1/quorvel.1.gz"]
         want += [f"usr/share/icons/hicolor/{s}x{s}/apps/quorvel.png" for s in ICON_SIZES]
         metainfo = [f for f in files if f.startswith("usr/share/metainfo/")]
         self.assertEqual(len(metainfo), 1, files)
@@ -119,10 +120,11 @@ class Deb(unittest.TestCase):
                                r"<image[^>]*>https://[^<]+\.png</image>")
 
     def test_lintian_finds_no_error(self):
-        result = run(["lintian", "--no-tag-display-limit", str(self.deb)], timeout=300)
+        result = run(["lintian", "--tag-display-limit", "0", str(self.deb)], timeout=300)
         errors = [line for line in result.stdout.splitlines() if line.startswith("E:")]
         self.assertEqual(errors, [], result.stdout)
-        self.assertIn(result.returncode, (0, 2), result.stdout + result.stderr)
+        # It exits 2 when it finds an error, 0 when it finds none.
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_unpacked_program_opens_its_window_and_animates(self):
         with Session() as session:
