@@ -40,8 +40,8 @@ void RenderFrame(std::uint8_t frameCounter, bool zoomer, bool stretch, Target& t
     std::uint16_t v = rowV;
     for (int x = 0; x < kFrameSize; ++x) {
       // A plain select on the bit: gcc vectorises it for plain SSE2 in 16-bit lanes, where
-      // spreading the bit into a mask by arithmetic kept it scalar there (and in 32-bit lanes
-      // with SSSE3 and AVX2), three to five times slower.
+      // spreading the bit into a mask by arithmetic kept it scalar there, and in 32-bit lanes
+      // with SSSE3 and AVX2 it ran 1.6 to 5 times slower.
       target.SetPixel(x, y, ((u ^ v) & 4096u) ? kFrameBlack : kFrameWhite);
       u = static_cast<std::uint16_t>(u + stepU);
       v = static_cast<std::uint16_t>(v + stepV);
