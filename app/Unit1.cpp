@@ -9,6 +9,24 @@
 TForm1* Form1 = nullptr;
 bool StopRequested = false;
 
+namespace {
+// Runs now active, and a START at the nesting limit asking the innermost one to begin again.
+int RunDepth = 0;
+bool RestartRequested = false;
+
+struct RunLevel {
+  RunLevel() {
+    ++RunDepth;
+    RestartRequested = false;
+  }
+  // A restart asked of this run goes with it, however it ends.
+  ~RunLevel() {
+    --RunDepth;
+    RestartRequested = false;
+  }
+};
+}  // namespace
+
 TForm1::TForm1(TComponent* Owner) : TForm(Owner, "TForm1") {
   Publish("Image1", Image1);
   Publish("Button1", Button1);
@@ -27,9 +45,14 @@ void TForm1::FormKeyPress(TObject*, char& Key) {
   if (Key == 27) StopRequested = true;
 }
 
-// Does not return while the animation runs: the whole run happens inside this click.
+// Does not return while the animation runs: the whole run happens inside this click. At the
+// nesting limit it has the innermost run begin again instead, and returns at once.
 void TForm1::Button1Click(TObject*) {
   StopRequested = false;
+  if (RunDepth >= kMaxNestedRuns) {
+    RestartRequested = true;
+    return;
+  }
   RunAnimation();
 }
 
@@ -44,6 +67,7 @@ void RunAnimation() {
   WorkBitmap->SetPixelFormat(TPixelFormat::pf24bit);
   WorkBitmap->SetWidth(kFrameSize);
   WorkBitmap->SetHeight(kFrameSize);
+  const RunLevel level;
   BuildMotionTables();
   std::uint8_t FrameCounter = 0;
   for (;;) {
@@ -52,6 +76,11 @@ void RunAnimation() {
     // after it, fresh each frame.
     Application->ProcessMessages();
     if (StopRequested) return;
+    if (RestartRequested) {  // a START at the nesting limit: as a new run would, from the start
+      RestartRequested = false;
+      BuildMotionTables();
+      FrameCounter = 0;
+    }
     RenderFrame(FrameCounter, Form1->Zoom1->Checked(), Form1->Stretch1->Checked(),
                 *WorkBitmap->Canvas());
     Form1->Image1->Picture()->Assign(WorkBitmap.get());

@@ -30,3 +30,9 @@ extern bool StopRequested;
 
 // The animation loop: returns only once StopRequested has been seen set.
 void RunAnimation();
+
+// Each START during a run nests a whole run, message pump and all, on the one thread's stack:
+// measured at 3.7 KB a level on Qt, 1 KB on the Windows build and 0.2 KB in memory. Past this
+// depth a START has the innermost run begin again at its first frame instead, which looks the
+// same; so no click rate, however long, comes near the end of even a 1 MiB stack.
+constexpr int kMaxNestedRuns = 32;

@@ -1,7 +1,9 @@
 // Long sessions on the virtual clock: many frames, many runs, deep nesting, restless switches.
 // Every frame shown is checked against the engine, pictures are counted, and the heap must stay
 // flat; built with the sanitizers, any leak or memory error ends the test program.
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -163,29 +165,59 @@ TEST_F(Soak, AThousandStartStopCycles) {
   }
 }
 
-// START pressed again after every frame until a hundred runs are nested, then one Esc: they all
-// unwind, each releasing the one work picture it made.
-TEST_F(Soak, AHundredNestedRunsUnwindOnOneEsc) {
-  constexpr int kDepth = 100, kFramesInnermost = 10;
-  constexpr int kLast = kDepth + kFramesInnermost;
-  int wrong = 0, liveAtEsc = -1;
-  headless::OnRepaint([&](const headless::Repaint& r) {
-    // Runs 1..99 each show their frame 0 and are then interrupted; the innermost goes on.
-    const int n = headless::RepaintCount();
-    wrong += !expected().Shows(r, n <= kDepth ? 0 : n - kDepth, false, false);
-  });
-  At(0, Click("Button1"));
-  for (int n = 1; n < kDepth; ++n) AfterRepaint(n, Click("Button1"));
-  AfterRepaint(kLast, [&] { liveAtEsc = headless::LiveBitmaps(); });
-  Esc(kLast);
-  At(1000000, [&] { ExpectIdleWithOneCopy(); });
-  At(1000001, headless::RequestClose());
-  ExpectCleanEnd(RunToEnd());
+// START pressed again and again during a run: in a burst, once per frame, every few frames. Each
+// START begins the animation again at frame 0, however deep the runs already are; a close request
+// waits, one Esc ends everything, every picture goes, and the stack stops growing at a depth far
+// from any real stack's end.
+TEST_F(Soak, StartPressedOverAndOverDuringARun) {
+  struct Case {
+    const char* what;
+    int starts;
+    int framesApart;  // 0: all but the first at once, one burst of clicks after the first frame
+  };
+  const Case cases[] = {
+      {"a burst of ten thousand", 10000, 0},
+      {"once per frame for a hundred thousand frames", 100000, 1},
+      {"every third frame, two hundred times", 200, 3},
+  };
+  // An eighth of the smallest stack the program ships with.
+  constexpr std::ptrdiff_t kStackBound = 128 * 1024;
+  constexpr int kFramesAfter = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    // The repaint after which each START comes; the frame it shows is counted from the last one.
+    std::vector<int> startAfter(static_cast<std::size_t>(c.starts));
+    for (int k = 1; k < c.starts; ++k) startAfter[k] = c.framesApart ? k * c.framesApart : 1;
+    const int lastStart = startAfter.back(), last = lastStart + kFramesAfter;
+    int wrong = 0, firstWrong = -1, nextStart = 0;
+    std::uintptr_t shallowest = 0, deepest = 0;
+    headless::OnRepaint([&](const headless::Repaint& r) {
+      const int n = headless::RepaintCount() - 1;  // repaints before this one
+      while (nextStart + 1 < c.starts && startAfter[nextStart + 1] <= n) ++nextStart;
+      if (!expected().Shows(r, n - startAfter[nextStart], false, false)) {
+        if (firstWrong < 0) firstWrong = n;
+        ++wrong;
+      }
+      const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+      if (n == 0) shallowest = deepest = here;
+      deepest = std::min(deepest, here);  // stacks grow down on every machine we build for
+    });
+    At(0, Click("Button1"));
+    for (int k = 1; k < c.starts; ++k) AfterRepaint(startAfter[k], Click("Button1"));
+    AfterRepaint(lastStart, headless::RequestClose());
+    int liveAtEsc = -1;
+    AfterRepaint(last, [&] { liveAtEsc = headless::LiveBitmaps(); });
+    Esc(last);
+    ExpectCleanEnd(RunToEnd());
 
-  EXPECT_EQ(headless::RepaintCount(), kLast);
-  EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(liveAtEsc, kDepth + 1);  // one work picture per run, plus the copy on display
-  EXPECT_EQ(headless::BitmapsCreated(), kDepth + kLast);
+    // The close request waited for the Esc: the animation went on meanwhile.
+    EXPECT_EQ(headless::RepaintCount(), last);
+    EXPECT_EQ(wrong, 0) << "first wrong frame: repaint " << firstWrong;
+    EXPECT_EQ(liveAtEsc, std::min(c.starts, kMaxNestedRuns) + 1);  // a picture a run, the copy
+    EXPECT_LT(static_cast<std::ptrdiff_t>(shallowest - deepest), kStackBound)
+        << "the stack grew by " << shallowest - deepest << " bytes";
+  }
 }
 
 // After every frame one of the boxes changes, by the mouse or by Space on the focused box. The
