@@ -2,6 +2,8 @@
 //  [x] one QApplication, made from a command line of our own: the program takes no options, and
 //      none of Qt's (-platform, -style, ...) can reach it
 //  [x] no display: a clear error that says how to use Xvfb, instead of Qt's abort
+//  [x] the display going away: Qt says so and calls exit(1), which destroys nothing of ours
+//  [x] a display of 256 colours or fewer: a clear error at start-up
 //  [x] ProcessMessages / HandleMessage / WakeUp on Qt's event loop; Sleep blocks the thread
 //  [x] the program's icon on every window; the error box is QMessageBox::critical
 //  [x] colours and fonts of the layout in Qt's terms
@@ -19,6 +21,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QScreen>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -43,7 +46,9 @@ struct State {
   int argc = 1;
   char arg0[8] = "quorvel";
   char* argv[2] = {arg0, nullptr};
-  std::unique_ptr<QApplication> app;
+  // Made by Initialize and deleted by Finalize only. Qt itself calls exit() when its display
+  // goes away, and the exit handlers must not destroy a QApplication that windows still hang on.
+  QApplication* app = nullptr;
   // Qt's messages while the QApplication is being made (see StartupMessageHandler).
   std::string startupMessages;
 };
@@ -187,19 +192,31 @@ void Initialize(ApplicationEvents&) {
         XvfbHint());
   state.startupMessages.clear();
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
-  state.app = std::make_unique<QApplication>(state.argc, state.argv);
+  state.app = new QApplication(state.argc, state.argv);
   qInstallMessageHandler(previous);
+  // Qt draws nothing usable on a display of 256 colours or fewer: a black window and a stream
+  // of painter warnings. Better to say so and end.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (const int depth = screen ? screen->depth() : 0; screen && depth <= 8) {
+    Finalize();
+    throw std::runtime_error("Quorvel needs a display of more than 256 colours, and this one has " +
+                             std::to_string(1 << depth) + " (" + std::to_string(depth) +
+                             " bits per pixel).");
+  }
   // Only the layer ends the program; a window going away is not a reason to.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName("quorvel");
   QApplication::setDesktopFileName("quorvel");
-  state.app->installEventFilter(new IconOnFirstExpose(state.app.get()));
+  state.app->installEventFilter(new IconOnFirstExpose(state.app));
   // The kernel lets a sleeping thread wake up to 50 us late by default to batch wake-ups; each
   // frame's 25 ms pause should be 25 ms, so this thread asks for the least slack.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
-void Finalize() { state.app.reset(); }
+void Finalize() {
+  delete state.app;
+  state.app = nullptr;
+}
 
 void ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 

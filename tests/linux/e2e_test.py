@@ -155,6 +155,33 @@ class NoDisplay(unittest.TestCase):
                 self.assertNotRegex(r.stderr, r"(?i)abort|core dumped|Reinstalling")
 
 
+class DisplayLoss(QuorvelTest):
+    """The X server going away ends the program with a message and status 1, never a crash."""
+
+    def test_server_killed_while_idle_or_running(self):
+        for running in (False, True):
+            with self.subTest(running=running):
+                self.session = Session()  # each case a server of its own to kill
+                self.session.start()
+                self.addCleanup(self.session.close)
+                app = self.launch()
+                if running:
+                    self.click(app, START)
+                    self.wait_setting(app, "spin")
+                self.session.kill_server()
+                self.assertEqual(app.wait_exit(10), 1, app.output())
+                out = app.output()
+                self.assertRegex(out, r"X11 connection broke")
+                self.assertEqual(len(out.strip().splitlines()), 1, out)
+
+    def test_a_display_of_256_colours_is_refused(self):
+        with Session(screen="1024x768x8") as session:
+            r = subprocess.run([PROGRAM], env=session.env(), capture_output=True, text=True, timeout=30)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertEqual(r.stderr, "error: Quorvel needs a display of more than 256 colours, and this "
+                                   "one has 256 (8 bits per pixel).\n")
+
+
 class Animation(QuorvelTest):
     def test_start_shows_spin_frames_then_others(self):
         app = self.launch()
@@ -225,6 +252,38 @@ class Closing(QuorvelTest):
         time.sleep(0.5)
         self.assertTrue(app.running(), "the program ended while the animation ran")
         self.wait_setting(app, "spin")
+        app.key("Escape")
+        self.assertEqual(app.wait_exit(5), 0, app.output())
+
+
+class Nesting(QuorvelTest):
+    # A stack the program's own nesting limit stays far inside, but which a few hundred nested
+    # runs would overflow (each takes about 3.7 KB on Qt); so the burst below is enough to show
+    # the limit holds.
+    STACK_KB = 512
+    BURST = 400
+
+    def test_a_burst_of_starts_on_a_small_stack(self):
+        app = self.launch(["sh", "-c", f'ulimit -s {self.STACK_KB} && exec "$0"'])
+        self.click(app, START)
+        self.wait_setting(app, "spin")
+        app.click(*self.at(START), repeat=self.BURST)
+        # Runs nest one a frame until the limit; then the clicks left are taken at once. Without
+        # a limit the stack would run out within about 3 s.
+        time.sleep(4)
+        self.assertTrue(app.running(), f"the program ended: {app.proc.returncode}; {app.output()}")
+        self.wait_setting(app, "spin")
+        # One more START, past the limit, begins again at the first frame: seen as a counter that
+        # drops back before it could have wrapped round.
+        app.wait_frame(5, accept=lambda m: "spin" in settings(m) and 20 <= m.counter <= 36)
+        self.click(app, START)
+        again = app.wait_frame(2, accept=lambda m: m.ok and (m.counter < 16 or m.counter >= 45))
+        self.assertLess(again.counter, 16, f"the animation went on instead of starting again: {again.line}")
+        # A close request still waits for Esc, and one Esc ends every run.
+        app.request_close()
+        time.sleep(0.5)
+        self.assertTrue(app.running(), "the program ended while the animation ran")
+        self.wait_change(app, again)
         app.key("Escape")
         self.assertEqual(app.wait_exit(5), 0, app.output())
 

@@ -213,15 +213,16 @@ class Program:
     def focus(self) -> None:
         self.session.run(["xdotool", "windowfocus", "--sync", str(self._window())])
 
-    def click(self, x: int, y: int, button: int = 1) -> None:
-        """Presses and releases a mouse button at client coordinates, through XTEST."""
+    def click(self, x: int, y: int, button: int = 1, repeat: int = 1) -> None:
+        """Presses and releases a mouse button at client coordinates, through XTEST; ``repeat``
+        clicks there as fast as the X server takes them."""
         # No --sync: it waits for a motion away from where the pointer was, which never comes when
         # it is already at the target (15 s, then xdotool gives up). Nothing needs it: the server
         # carries out XTEST's fake motion and button events in the order one client sends them,
         # so the press lands at the new position. click --delay 0: xdotool sleeps 100 ms after
         # every click otherwise, for nothing.
         self.session.run(["xdotool", "mousemove", "--window", str(self._window()), str(x), str(y),
-                          "click", "--delay", "0", str(button)])
+                          "click", "--repeat", str(repeat), "--delay", "0", str(button)])
 
     def key(self, *keys: str) -> None:
         """Key presses by keysym name ("Escape", "space", "alt+F4"), to the focused window."""
@@ -414,6 +415,12 @@ class Session:
                 raise HarnessError(f"{name} did not take over the screen; log:\n{wm.output()[-2000:]}")
             time.sleep(0.1)
         return wm
+
+    def kill_server(self) -> None:
+        """Kills the X server at once, as a crash or a dropped connection would end it."""
+        if self._xvfb is not None and self._xvfb.poll() is None:
+            self._xvfb.kill()
+            self._xvfb.wait()
 
     def add_cleanup(self, fn: Callable[[], None]) -> None:
         """Runs at close, before the programs are killed (e.g. ``wineserver -k`` for a Wine prefix)."""
