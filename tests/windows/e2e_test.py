@@ -11,6 +11,7 @@ run in parallel and killing one's Wine never touches another's.
 """
 
 import os
+import struct
 import sys
 import time
 import unittest
@@ -21,13 +22,26 @@ sys.path.insert(0, str(REPO / "tests" / "x11"))
 sys.path.insert(0, str(REPO / "tools"))
 
 from form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER, read  # noqa: E402
-from harness import FrameMatch, Session, framematch  # noqa: E402
+from harness import FrameMatch, HarnessError, Session, framematch  # noqa: E402
 from icon_file import read_dib, read_ico  # noqa: E402
 from wine_prefix import private_prefix  # noqa: E402
 
 START_BOUNDS = read().control("Button1")
 # One frame lasts 25 ms plus drawing; this is long enough for a dozen of them.
 SETTLE = 0.4
+
+
+def with_stack_reserve(exe: str, reserve: int, directory: Path) -> Path:
+    """A copy of the program whose main thread gets a stack of this size (the PE header's reserve)."""
+    data = bytearray(Path(exe).read_bytes())
+    header = struct.unpack_from("<I", data, 0x3C)[0]
+    optional = header + 4 + 20  # after the signature and the file header
+    if data[header:header + 4] != b"PE\0\0" or struct.unpack_from("<H", data, optional)[0] != 0x10B:
+        raise HarnessError(f"{exe} is not a 32-bit PE file")
+    struct.pack_into("<I", data, optional + 72, reserve)  # SizeOfStackReserve
+    copy = directory / Path(exe).name
+    copy.write_bytes(data)
+    return copy
 
 
 class WindowsProgramTest(unittest.TestCase):
@@ -44,15 +58,18 @@ class WindowsProgramTest(unittest.TestCase):
         self.session = Session()
         self.session.__enter__()
         self.addCleanup(self.session.close)
-        prefix = private_prefix(self.session, Path(os.environ["QUORVEL_WINEPREFIX"]))
+        self.prefix = private_prefix(self.session, Path(os.environ["QUORVEL_WINEPREFIX"]))
         if self.own_frame:
-            prefix.run("reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f")
+            self.prefix.run("reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f")
         if self.dpi != 96:
             # Wine 8 reads the DPI from here (as Windows keeps the user's scale), and from
             # HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts.
-            prefix.run("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
-                       "/d", str(self.dpi), "/f")
-        self.app = prefix.launch(self.session, self.exe)
+            self.prefix.run("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                            "/d", str(self.dpi), "/f")
+        self.launch(self.exe)
+
+    def launch(self, exe) -> None:
+        self.app = self.prefix.launch(self.session, exe)
         self.app.wait_window("Quorvel", timeout=60)
 
     # --- what the screen shows ---------------------------------------------------------------
@@ -177,6 +194,41 @@ class WindowsProgramTest(unittest.TestCase):
         self.assert_animating("spin", frames=10)
         self.app.key("Escape")
         self.assertEqual(self.app.wait_exit(20), 0)
+
+    def test_a_burst_of_starts_on_a_small_stack(self):
+        # A 1 MiB stack, as Wine gives it (it grants far smaller reserves more than they ask):
+        # about 1,060 nested runs fill it (1 KB each), so unlimited, this burst would overflow it.
+        self.app.request_close()
+        self.assertEqual(self.app.wait_exit(20), 0)
+        self.launch(with_stack_reserve(self.exe, 1024 * 1024, self.prefix.path.parent))
+        self.start()
+        self.app.click(*START, repeat=1400)
+        # Unlimited, the runs would nest one a frame for half a minute, the picture standing
+        # still; with the limit the animation goes on at once.
+        time.sleep(2)
+        self.assertTrue(self.app.running(), self.app.output())
+        self.assert_animating("spin", frames=8)
+        # One more START, past the limit, begins again at the first frame: seen as a counter that
+        # drops back before it could have wrapped round.
+        self.app.wait_frame(10, accept=lambda m: m.ok and m.setting == "spin" and 20 <= m.counter <= 36)
+        self.click(START)
+        again = self.app.wait_frame(2, accept=lambda m: m.ok and (m.counter < 16 or m.counter >= 45))
+        self.assertLess(again.counter, 16, f"the animation went on instead of starting again: {again.line}")
+        # A close request waits for Esc; one Esc ends every run, and the program with status 0.
+        self.app.request_close()
+        time.sleep(1)
+        self.assertTrue(self.app.running(), "the program ended while its animation ran")
+        self.assert_animating("spin")
+        self.app.key("Escape")
+        self.assertEqual(self.app.wait_exit(20), 0, self.app.output())
+
+    def test_x_server_killed_during_a_run(self):
+        self.start()
+        self.session.kill_server()
+        self.assertEqual(self.app.wait_exit(20), 1, self.app.output())
+        out = self.app.output()
+        self.assertRegex(out, r"X connection to \S+ broken")
+        self.assertNotRegex(out, r"(?i)unhandled|debugger|page fault|backtrace")
 
     def test_keyboard_alone(self):
         # START has the focus when the window shows; Space presses it.
