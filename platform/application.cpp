@@ -1,6 +1,6 @@
 #include "application.h"
 
-#include <iostream>
+#include <cstdio>
 #include <stdexcept>
 
 #include "dispatch.h"
@@ -9,13 +9,34 @@ TApplication* Application = nullptr;
 
 namespace {
 
-std::string Describe(std::exception_ptr error) {
+// What an error says, without allocating: the exception object lives as long as error does.
+const char* Describe(std::exception_ptr error) noexcept {
   try {
     std::rethrow_exception(error);
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {
     return "Unknown error";
+  }
+}
+
+// "title: message" on standard error, for when not even an error box can be had: stderr is
+// unbuffered and takes the parts as they are, so nothing here needs memory of its own.
+void WriteError(const char* title, const char* message) noexcept {
+  for (const char* part : {title, ": ", message, "\n"}) std::fputs(part, stderr);
+}
+
+const char* TitleOrError(const std::string& title) {
+  return title.empty() ? "error" : title.c_str();
+}
+
+// The error box; false when it could not be shown.
+bool ShowErrorBox(const std::string& title, const char* message) noexcept {
+  try {
+    native::ShowError(title, message);
+    return true;
+  } catch (...) {
+    return false;
   }
 }
 
@@ -54,13 +75,15 @@ void TApplication::Terminate() {
   native::WakeUp();
 }
 
-void TApplication::HandleException(std::exception_ptr error) {
-  native::ShowError(title_, Describe(error));
+void TApplication::HandleException(std::exception_ptr error) noexcept {
+  const char* message = Describe(error);
+  if (!ShowErrorBox(title_, message)) WriteError(TitleOrError(title_), message);
 }
 
 void ShowCurrentException() noexcept {
-  if (Application) Application->HandleException(std::current_exception());
-  else native::ShowError("", Describe(std::current_exception()));
+  if (Application) return Application->HandleException(std::current_exception());
+  const char* message = Describe(std::current_exception());
+  if (!ShowErrorBox("", message)) WriteError("error", message);
 }
 
 int RunProgram(void (*body)()) {
@@ -72,14 +95,13 @@ int RunProgram(void (*body)()) {
       body();
     } catch (...) {
       const std::exception_ptr error = std::current_exception();
-      std::cerr << (application.Title().empty() ? "error" : application.Title()) << ": "
-                << Describe(error) << '\n';
-      application.HandleException(error);
+      WriteError(TitleOrError(application.Title()), Describe(error));
+      ShowErrorBox(application.Title(), Describe(error));
       status = 1;
     }
   } catch (...) {
     // The window system itself could not start.
-    std::cerr << "error: " << Describe(std::current_exception()) << '\n';
+    WriteError("error", Describe(std::current_exception()));
     status = 1;
   }
   Application = nullptr;

@@ -44,8 +44,9 @@ class TApplication : public TComponent, private native::ApplicationEvents {
   bool Terminated() const { return terminated_; }
 
   // Shows error in the standard error box, titled with the application's title; one that is not
-  // a std::exception is an unknown error.
-  void HandleException(std::exception_ptr error);
+  // a std::exception is an unknown error. Never throws: where the box itself cannot be shown (no
+  // memory left to make it, say), the message goes to standard error and the program goes on.
+  void HandleException(std::exception_ptr error) noexcept;
 
  private:
   void RefuseSecondForm() const;

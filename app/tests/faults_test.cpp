@@ -73,6 +73,51 @@ TEST_F(FailingRun, ReportsReleasesAndStartsAgain) {
   }
 }
 
+// The error box cannot be shown either, for want of memory: the message goes to standard error
+// instead, and the program goes on as it does after a box.
+TEST_F(FailingRun, AnErrorBoxThatCannotBeShownGoesToStandardError) {
+  struct Case {
+    const char* what;
+    bool runOutOfMemory;  // the run's failure; else a failure of the window system
+    const char* message;
+  };
+  const Case cases[] = {
+      {"out of memory copying a frame", true, "std::bad_alloc"},
+      {"a copy the window system refused", false, "Out of system resources"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    At(0, [&] {
+      if (c.runOutOfMemory) headless::RunOutOfMemoryOnce(Op::CopyBitmap, 3);
+      else headless::FailOnce(Op::CopyBitmap, 3);
+      headless::RunOutOfMemoryOnce(Op::ShowError, 1);
+      Click("Button1")();
+    });
+    int liveAfterFailure = -1, restartFrom = -1;
+    At(1000, [&] { liveAfterFailure = headless::LiveBitmaps(); });
+    At(2000, [&] { restartFrom = headless::RepaintCount(); });
+    At(2000, Click("Button1"));
+    At(3000, headless::Type(27));
+    At(3001, headless::RequestClose());
+    testing::internal::CaptureStderr();
+    const int status = RunToEnd();
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(headless::ErrorBoxes().empty());
+    EXPECT_EQ(stderrText, std::string("Quorvel: ") + c.message + "\n");
+    EXPECT_EQ(liveAfterFailure, 1);  // the copy of the last frame shown
+    EXPECT_EQ(restartFrom, 2);
+    const auto& repaints = headless::Repaints();
+    ASSERT_GT(repaints.size(), static_cast<std::size_t>(restartFrom) + 2);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_TRUE(Shows(repaints[restartFrom + i], i, false, false))
+          << Identify(repaints[restartFrom + i]);
+    EXPECT_EQ(headless::LiveBitmaps(), 0);
+  }
+}
+
 // A form whose layout is missing, or does not fit the class: start-up ends with the error box and
 // the same message on standard error, and the program exits with status 1 instead of crashing.
 template <class Form>
@@ -116,6 +161,18 @@ TEST_F(FailingRun, MissingLayoutEndsTheProgramWithAMessage) {
     EXPECT_EQ(stderrText, std::string("Quorvel: ") + c.message + "\n");
     EXPECT_EQ(headless::LiveBitmaps(), 0);
   }
+}
+
+// Start-up fails and there is no memory left for the box either: the message still reaches
+// standard error, once, and the status is 1.
+TEST_F(FailingRun, StartUpFailureWithNoMemoryForTheBox) {
+  headless::RunOutOfMemoryOnce(Op::ShowError, 1);
+  testing::internal::CaptureStderr();
+  const int status = RunProgram(StartWith<TOrphan>);
+  const std::string stderrText = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(headless::ErrorBoxes().empty());
+  EXPECT_EQ(stderrText, "Quorvel: the program has no layout resource TORPHAN\n");
 }
 
 }  // namespace

@@ -87,8 +87,10 @@ FormState MainForm();
 FormState NewestForm();
 
 // ---- Injected faults
-enum class Op { CreateBitmap, SetBitmapSize, CopyBitmap };
+enum class Op { CreateBitmap, SetBitmapSize, CopyBitmap, ShowError };
 // The nth call of op from now on (1 = the next one) throws std::runtime_error(message), once.
 void FailOnce(Op op, int nth, const std::string& message = "Out of system resources");
+// The same with std::bad_alloc: the memory it needed was not to be had.
+void RunOutOfMemoryOnce(Op op, int nth);
 
 }  // namespace headless

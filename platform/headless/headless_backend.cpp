@@ -4,7 +4,7 @@
 //  [x] button and check-box peers that report clicks; Space presses the focused one
 //  [x] Tab order and focus; keys reach the form first, then the focused control
 //  [x] image repaints recorded from message processing, never inside SetPicture
-//  [x] the error box recorded instead of shown
+//  [x] the error box recorded instead of shown; it too can be made to fail
 //  [x] a stalled script ends the program through input, from the backend's own loop
 //  [ ] no pixels of the window itself: only what image areas were handed is recorded
 //  [ ] no fonts, text measuring or colours resolved: values are recorded as the layer gives them
@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "driver.h"
@@ -43,7 +45,8 @@ struct World {
   std::vector<ErrorBox> errorBoxes;
   int liveBitmaps = 0, bitmapsCreated = 0;
   std::map<Op, int> calls;
-  std::map<Op, std::vector<std::pair<int, std::string>>> faults;  // call number, message
+  // Call number, and the message of a std::runtime_error; none: std::bad_alloc.
+  std::map<Op, std::vector<std::pair<int, std::optional<std::string>>>> faults;
   native::ApplicationEvents* application = nullptr;
   std::vector<HeadlessForm*> forms;        // alive, oldest first
   std::vector<HeadlessControl*> controls;  // alive, oldest first
@@ -71,9 +74,10 @@ void CountCall(Op op) {
   auto& pending = W().faults[op];
   for (auto it = pending.begin(); it != pending.end(); ++it)
     if (it->first == n) {
-      const std::string message = it->second;
+      const std::optional<std::string> message = it->second;
       pending.erase(it);
-      throw std::runtime_error(message);
+      if (!message) throw std::bad_alloc();
+      throw std::runtime_error(*message);
     }
 }
 
@@ -357,6 +361,9 @@ FormState NewestForm() { return StateOf(W().forms.empty() ? nullptr : W().forms.
 void FailOnce(Op op, int nth, const std::string& message) {
   W().faults[op].emplace_back(W().calls[op] + nth, message);
 }
+void RunOutOfMemoryOnce(Op op, int nth) {
+  W().faults[op].emplace_back(W().calls[op] + nth, std::nullopt);
+}
 
 }  // namespace headless
 
@@ -403,6 +410,7 @@ void Sleep(unsigned milliseconds) {
 }
 
 void ShowError(const std::string& title, const std::string& message) {
+  headless::CountCall(headless::Op::ShowError);
   W().errorBoxes.push_back({title, message, W().now});
 }
 
