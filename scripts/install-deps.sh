@@ -18,8 +18,8 @@ run_packages+=(qt6-base-dev libxcb1-dev qt6-qpa-plugins qt6-wayland fonts-dejavu
 test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev)
 # End-to-end tests on a private X server (tests/x11/harness.py and its helpers in tools/).
 test_packages+=(python3 xvfb xdotool x11-utils imagemagick libx11-dev)
-# Maximising under real window managers (xfwm4 reaches its settings over a session bus), and the
-# program on Wayland under weston's headless compositor.
+# Maximising and the storms under real window managers (xfwm4 reaches its settings over a session
+# bus), and the program on Wayland under weston's headless compositor.
 test_packages+=(xfwm4 dbus-daemon icewm openbox weston)
 # The windows preset: the mingw-w64 i686 cross compiler, GoogleTest's sources to build with it, and
 # Wine with its 32-bit part (an i386 package) to run the tests, and Wine's own fonts (its Tahoma,

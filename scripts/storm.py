@@ -2,7 +2,7 @@
 """Hostile input against the real program: a seeded storm of clicks, keys, focus changes and close
 requests on a private X server, then Esc and a close request, which must end it quickly and cleanly.
 
-    scripts/storm.py [--target linux|windows|both] [--seconds 60] [--seed N]
+    scripts/storm.py [--target linux|windows|both] [--seconds 60] [--seed N] [--window-manager openbox]
                      [--linux-binary build/linux/quorvel] [--windows-binary build/windows/quorvel.exe]
                      [--wineprefix build/windows/wineprefix]
 
@@ -114,10 +114,13 @@ def root_window(session):
 
 
 def other_windows(session, root, main):
-    """Mapped top-level windows besides the program's main one, with their names."""
-    r = subprocess.run(["xdotool", "search", "--maxdepth", "1", "--onlyvisible", "--name", ""], env=session.env(),
-                       capture_output=True, text=True, timeout=30)
-    ids = [int(w) for w in r.stdout.split()]
+    """Mapped top-level windows besides the program's main one, with their names. Under a window
+    manager the top level is its frames, so the programs' windows are those it lists."""
+    ids = session.client_windows()
+    if ids is None:
+        r = subprocess.run(["xdotool", "search", "--maxdepth", "1", "--onlyvisible", "--name", ""],
+                           env=session.env(), capture_output=True, text=True, timeout=30)
+        ids = [int(w) for w in r.stdout.split()]
     found = []
     for w in ids:
         if w in (root, main):
@@ -159,11 +162,13 @@ def one_event(rng, app, root, counts, target):
     return False
 
 
-def storm(target, binary, seconds, seed, wineprefix):
+def storm(target, binary, seconds, seed, wineprefix, window_manager):
     rng = random.Random(seed)
     counts = {}
     restarts = 0
     with Session() as session:
+        if window_manager:
+            session.start_window_manager(window_manager)
         root = root_window(session)
         programs = Target(session, target, binary, wineprefix)
         try:
@@ -254,6 +259,9 @@ def main():
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--linux-binary", type=Path)
     parser.add_argument("--windows-binary", type=Path)
+    parser.add_argument("--window-manager",
+                        choices=["openbox", "xfwm4", "icewm"],
+                        help="run the storm under this window manager instead of none")
     parser.add_argument("--wineprefix", type=Path, default=BUILD_PREFIX,
                         help="the build's Wine prefix, copied for the storm (made on first use)")
     args = parser.parse_args()
@@ -268,7 +276,7 @@ def main():
             failed = True
             continue
         try:
-            storm(target, binary, args.seconds, seed, args.wineprefix.resolve())
+            storm(target, binary, args.seconds, seed, args.wineprefix.resolve(), args.window_manager)
         except (StormFailure, HarnessError) as error:
             print(f"FAIL seed {seed}: {error}", file=sys.stderr)
             failed = True

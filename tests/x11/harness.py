@@ -416,6 +416,14 @@ class Session:
             time.sleep(0.1)
         return wm
 
+    def client_windows(self) -> Optional[List[int]]:
+        """The top-level windows of programs as a window manager lists them; None without one."""
+        r = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], env=self.env(), capture_output=True, text=True,
+                           timeout=30)
+        if "window id" not in r.stdout:
+            return None
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-fA-F]+", r.stdout)]
+
     def kill_server(self) -> None:
         """Kills the X server at once, as a crash or a dropped connection would end it."""
         if self._xvfb is not None and self._xvfb.poll() is None:
