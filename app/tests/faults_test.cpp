@@ -9,7 +9,17 @@ using headless::At;
 using headless::Click;
 using headless::Op;
 
-using FailingRun = ProgramTest;
+class FailingRun : public ProgramTest {
+ protected:
+  // The START that came at repaint restartFrom works, and begins at frame 0.
+  static void ExpectAFreshRunFrom(int restartFrom) {
+    const auto& repaints = headless::Repaints();
+    ASSERT_GT(repaints.size(), static_cast<std::size_t>(restartFrom) + 2);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_TRUE(Shows(repaints[restartFrom + i], i, false, false))
+          << Identify(repaints[restartFrom + i]);
+  }
+};
 
 struct Fault {
   const char* what;
@@ -62,12 +72,7 @@ TEST_F(FailingRun, ReportsReleasesAndStartsAgain) {
       // The failing run released its work picture; outer runs went on until Esc; only the copy
       // on display is left.
       EXPECT_EQ(liveAfterFailure, before > 0 ? 1 : 0);
-      // The next START works and begins at frame 0.
-      const auto& repaints = headless::Repaints();
-      ASSERT_GT(repaints.size(), static_cast<std::size_t>(restartFrom) + 2);
-      for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(Shows(repaints[restartFrom + i], i, false, false))
-            << Identify(repaints[restartFrom + i]);
+      ExpectAFreshRunFrom(restartFrom);
       EXPECT_EQ(headless::LiveBitmaps(), 0);
     }
   }
@@ -109,11 +114,7 @@ TEST_F(FailingRun, AnErrorBoxThatCannotBeShownGoesToStandardError) {
     EXPECT_EQ(stderrText, std::string("Quorvel: ") + c.message + "\n");
     EXPECT_EQ(liveAfterFailure, 1);  // the copy of the last frame shown
     EXPECT_EQ(restartFrom, 2);
-    const auto& repaints = headless::Repaints();
-    ASSERT_GT(repaints.size(), static_cast<std::size_t>(restartFrom) + 2);
-    for (int i = 0; i < 3; ++i)
-      EXPECT_TRUE(Shows(repaints[restartFrom + i], i, false, false))
-          << Identify(repaints[restartFrom + i]);
+    ExpectAFreshRunFrom(restartFrom);
     EXPECT_EQ(headless::LiveBitmaps(), 0);
   }
 }
