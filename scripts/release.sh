@@ -19,7 +19,7 @@ rm -rf "$out"
 mkdir -p "$out"
 for preset in linux windows web; do
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)"
+  cmake --build --preset "$preset" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
   work="build/$preset/cpack"
   rm -rf "$work"
   cpack --config "build/$preset/CPackConfig.cmake" -B "$work" >/dev/null
