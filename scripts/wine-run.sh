@@ -27,10 +27,13 @@ export WINEPREFIX="$prefix"
 export WINEARCH=win32
 export WINEDEBUG=-all
 
-if [ ! -e "$prefix/.quorvel-ready" ]; then
+# The stamp is named after what the set-up below does, so a prefix an older set-up made (before
+# the fonts, say) is set up again rather than failing tests that need what it lacks.
+ready="$prefix/.quorvel-ready-fonts"
+if [ ! -e "$ready" ]; then
   exec 9>"$prefix.lock"
   flock 9
-  if [ ! -e "$prefix/.quorvel-ready" ]; then
+  if [ ! -e "$ready" ]; then
     # Debian's Wine looks for its own fonts (fonts-wine: Tahoma, and Marlett for the symbols of
     # the caption buttons it draws) under a data directory it spells with "..", which its file
     # name translation refuses, so it is told where they are.
@@ -44,7 +47,7 @@ if [ ! -e "$prefix/.quorvel-ready" ]; then
       echo "wine-run.sh: initialising $prefix failed, see $prefix.init.log" >&2
       exit 1
     fi
-    touch "$prefix/.quorvel-ready"
+    touch "$ready"
   fi
   exec 9>&-
 fi

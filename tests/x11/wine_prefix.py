@@ -24,6 +24,9 @@ REPO = Path(__file__).resolve().parents[2]
 WINE_RUN = REPO / "scripts" / "wine-run.sh"
 # wine-run.sh's own default, where the windows build's tests keep their prefix.
 BUILD_PREFIX = REPO / "build" / "windows" / "wineprefix"
+# What wine-run.sh leaves in a prefix it has set up; named after its set-up, which it redoes when
+# the name changes.
+READY_STAMP = ".quorvel-ready-fonts"
 
 
 class PrivatePrefix:
@@ -31,7 +34,7 @@ class PrivatePrefix:
 
     def __init__(self, base: Path):
         base = Path(base).resolve()
-        if not (base / ".quorvel-ready").exists():
+        if not (base / READY_STAMP).exists():
             # wine-run.sh initialises it, once, under its lock, before running anything in it.
             subprocess.run([str(WINE_RUN), "--prefix", str(base), "cmd", "/c", "exit"], check=True,
                            stdout=subprocess.DEVNULL, timeout=300)
