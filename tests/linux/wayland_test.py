@@ -138,6 +138,26 @@ class NativeWayland(unittest.TestCase):
         self.assertLessEqual(right - (x + CLIENT[0]), MOST_FRAME)
         self.assertLessEqual(below - (y + CLIENT[1]), MOST_FRAME)
 
+    def test_compositor_gone_ends_it_with_a_message(self):
+        workdir = Path(tempfile.mkdtemp(prefix="quorvel-wayland-"))
+        self.addCleanup(shutil.rmtree, workdir, True)
+        weston = Weston(workdir)
+        self.addCleanup(weston.close)
+        with open(workdir / "quorvel.log", "wb") as log:
+            program = subprocess.Popen([PROGRAM], env=weston.env, stdin=subprocess.DEVNULL, stdout=log,
+                                       stderr=subprocess.STDOUT, start_new_session=True)
+        self.addCleanup(lambda: program.poll() is None and (os.killpg(program.pid, signal.SIGKILL), program.wait()))
+        time.sleep(2)  # well past the start-up
+        self.assertIsNone(program.poll(), (workdir / "quorvel.log").read_text(errors="replace"))
+        os.killpg(weston.proc.pid, signal.SIGKILL)
+        weston.proc.wait()
+        status = program.wait(10)
+        out = (workdir / "quorvel.log").read_text(errors="replace")
+        self.assertEqual(status, 1, out)
+        # Qt says so once for each of its threads that notices first, and leaves at once.
+        self.assertEqual(set(out.strip().splitlines()),
+                         {"The Wayland connection broke. Did the Wayland compositor die?"}, out)
+
 
 if __name__ == "__main__":
     unittest.main()
