@@ -1,6 +1,9 @@
 #include "application.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "dispatch.h"
@@ -30,19 +33,36 @@ const char* TitleOrError(const std::string& title) {
   return title.empty() ? "error" : title.c_str();
 }
 
+// Memory held back for the error box. Once memory has run out the box still needs some to be
+// made (its window, fonts, the layout of its text), and not every library under it survives an
+// allocation that fails; so this is given back just before the box is shown and taken again
+// after. Never written to, it costs address space, not memory.
+constexpr std::size_t kErrorBoxReserve = std::size_t{8} << 20;
+std::unique_ptr<char[]> errorBoxReserve;
+
+void TakeErrorBoxReserve() noexcept {
+  if (!errorBoxReserve) errorBoxReserve.reset(new (std::nothrow) char[kErrorBoxReserve]);
+}
+
 // The error box; false when it could not be shown.
 bool ShowErrorBox(const std::string& title, const char* message) noexcept {
+  errorBoxReserve.reset();
+  bool shown = true;
   try {
     native::ShowError(title, message);
-    return true;
   } catch (...) {
-    return false;
+    shown = false;
   }
+  TakeErrorBoxReserve();
+  return shown;
 }
 
 }  // namespace
 
-TApplication::TApplication() : TComponent(nullptr) { native::Initialize(*this); }
+TApplication::TApplication() : TComponent(nullptr) {
+  native::Initialize(*this);
+  TakeErrorBoxReserve();
+}
 
 TApplication::~TApplication() {
   // Forms hang on the window system, which must still be there while they go.
