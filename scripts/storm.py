@@ -48,6 +48,9 @@ EXIT_GRACE = 2.0
 WRAPPER_GRACE = 15.0
 
 
+WM_WINDOWS_SEEN = set()
+
+
 class StormFailure(Exception):
     pass
 
@@ -113,9 +116,16 @@ def root_window(session):
     return int(out.split("Window id:", 1)[1].split()[0], 16)
 
 
-def other_windows(session, root, main):
+def window_pid(session, window):
+    out = subprocess.run(["xprop", "-id", str(window), "_NET_WM_PID"], env=session.env(), capture_output=True,
+                         text=True, timeout=30).stdout
+    return int(out.split("=")[1]) if "=" in out else None
+
+
+def other_windows(session, root, main, wm=None):
     """Mapped top-level windows besides the program's main one, with their names. Under a window
-    manager the top level is its frames, so the programs' windows are those it lists."""
+    manager the top level is its frames, so the programs' windows are those it lists; one of the
+    window manager's own (a prompt of its) is not the program's, and is only reported."""
     ids = session.client_windows()
     if ids is None:
         r = subprocess.run(["xdotool", "search", "--maxdepth", "1", "--onlyvisible", "--name", ""],
@@ -127,6 +137,13 @@ def other_windows(session, root, main):
             continue
         name = subprocess.run(["xdotool", "getwindowname", str(w)], env=session.env(), capture_output=True,
                               text=True, timeout=30).stdout.strip()
+        # The programs here name their process on every window they make (Qt and Wine both do);
+        # openbox's own prompts name none.
+        if wm is not None and window_pid(session, w) in (None, wm.proc.pid):
+            if w not in WM_WINDOWS_SEEN:
+                WM_WINDOWS_SEEN.add(w)
+                print(f"note: the window manager showed a window of its own: {w} {name!r}", flush=True)
+            continue
         found.append(f"{w} {name!r}")
     return found
 
@@ -167,8 +184,7 @@ def storm(target, binary, seconds, seed, wineprefix, window_manager):
     counts = {}
     restarts = 0
     with Session() as session:
-        if window_manager:
-            session.start_window_manager(window_manager)
+        wm = session.start_window_manager(window_manager) if window_manager else None
         root = root_window(session)
         programs = Target(session, target, binary, wineprefix)
         try:
@@ -209,7 +225,7 @@ def storm(target, binary, seconds, seed, wineprefix, window_manager):
                     continue  # judged at the top of the loop
                 if time.monotonic() >= next_check:
                     next_check = time.monotonic() + WINDOW_CHECK_PERIOD
-                    extra = other_windows(session, root, app.window)
+                    extra = other_windows(session, root, app.window, wm)
                     if extra and app.running():
                         raise StormFailure(f"{target}: another window appeared (an error box?): {', '.join(extra)};"
                                            f" log:\n{app.output()[-2000:]}")
@@ -219,7 +235,7 @@ def storm(target, binary, seconds, seed, wineprefix, window_manager):
                     raise StormFailure(f"{target}: ended with status {app.proc.returncode} after a close request")
                 app = programs.launch()
                 close_requested = False
-            extra = other_windows(session, root, app.window)
+            extra = other_windows(session, root, app.window, wm)
             if extra:
                 raise StormFailure(f"{target}: another window at the end of the storm: {', '.join(extra)}")
             try:

@@ -94,6 +94,18 @@ def find(picture: Screenshot, shot: Screenshot):
 
 
 class NativeWayland(unittest.TestCase):
+    def start_on_weston(self):
+        """weston, and the program on it; its output goes to quorvel.log in the work directory."""
+        workdir = Path(tempfile.mkdtemp(prefix="quorvel-wayland-"))
+        self.addCleanup(shutil.rmtree, workdir, True)
+        weston = Weston(workdir)
+        self.addCleanup(weston.close)
+        with open(workdir / "quorvel.log", "wb") as log:
+            program = subprocess.Popen([PROGRAM], env=weston.env, stdin=subprocess.DEVNULL, stdout=log,
+                                       stderr=subprocess.STDOUT, start_new_session=True)
+        self.addCleanup(lambda: program.poll() is None and (os.killpg(program.pid, signal.SIGKILL), program.wait()))
+        return weston, program, workdir
+
     def test_window_appears_at_its_size_with_its_controls(self):
         # What the client area looks like, drawn by the same program on X11 before anything is
         # clicked.
@@ -111,14 +123,7 @@ class NativeWayland(unittest.TestCase):
             time.sleep(0.5)
             expected = app.screenshot()
 
-        workdir = Path(tempfile.mkdtemp(prefix="quorvel-wayland-"))
-        self.addCleanup(shutil.rmtree, workdir, True)
-        weston = Weston(workdir)
-        self.addCleanup(weston.close)
-        with open(workdir / "quorvel.log", "wb") as log:
-            program = subprocess.Popen([PROGRAM], env=weston.env, stdin=subprocess.DEVNULL, stdout=log,
-                                       stderr=subprocess.STDOUT, start_new_session=True)
-        self.addCleanup(lambda: program.poll() is None and (os.killpg(program.pid, signal.SIGKILL), program.wait()))
+        weston, program, workdir = self.start_on_weston()
 
         deadline = time.monotonic() + 20
         while not (places := find(expected, shot := weston.screenshot())):
@@ -139,14 +144,7 @@ class NativeWayland(unittest.TestCase):
         self.assertLessEqual(below - (y + CLIENT[1]), MOST_FRAME)
 
     def test_compositor_gone_ends_it_with_a_message(self):
-        workdir = Path(tempfile.mkdtemp(prefix="quorvel-wayland-"))
-        self.addCleanup(shutil.rmtree, workdir, True)
-        weston = Weston(workdir)
-        self.addCleanup(weston.close)
-        with open(workdir / "quorvel.log", "wb") as log:
-            program = subprocess.Popen([PROGRAM], env=weston.env, stdin=subprocess.DEVNULL, stdout=log,
-                                       stderr=subprocess.STDOUT, start_new_session=True)
-        self.addCleanup(lambda: program.poll() is None and (os.killpg(program.pid, signal.SIGKILL), program.wait()))
+        weston, program, workdir = self.start_on_weston()
         time.sleep(2)  # well past the start-up
         self.assertIsNone(program.poll(), (workdir / "quorvel.log").read_text(errors="replace"))
         os.killpg(weston.proc.pid, signal.SIGKILL)
