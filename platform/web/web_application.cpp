@@ -24,7 +24,8 @@ enum Message { None = 0, Click = 1, Key = 2, Tab = 3 };
 struct State {
   std::map<int, native::ControlEvents*> controls;
   std::map<int, FormRoute*> forms;
-  std::vector<Paintable*> toPaint;  // images with a picture not painted yet
+  std::vector<Paintable*> toPaint;       // images with a picture not painted yet
+  int bitmapOperationsUntilFailure = 0;  // the tests' fault hook; 0: none pending
 };
 State state;
 
@@ -71,6 +72,8 @@ void PaintScheduled() {
 }
 
 }  // namespace
+
+int& BitmapOperationsUntilFailure() { return state.bitmapOperationsUntilFailure; }
 
 void Route(int control, native::ControlEvents& events) { state.controls[control] = &events; }
 void Route(int form, FormRoute& route) { state.forms[form] = &route; }

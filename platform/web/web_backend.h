@@ -68,6 +68,9 @@ class Paintable {
   ~Paintable() = default;
 };
 void SchedulePaint(Paintable& image);
+
+// The bitmap operations left before the next one fails (the page's fault hook); 0: none pending.
+int& BitmapOperationsUntilFailure();
 void CancelPaint(Paintable& image);
 
 // Every peer of a control is one element of the page.

@@ -6,19 +6,21 @@
 //      "Out of system resources", once. It is harmless to ship: only code already running in the
 //      page can call it, and that code can end the page anyway; the error it raises is one the
 //      program reports and survives
+//  [ ] no other pixel format than 24 bits, and no device-dependent bitmap: the canvas gets RGBA
+//      from the image's own copy
 #include <emscripten/emscripten.h>
 
 #include <memory>
 #include <stdexcept>
 
 #include "memory_bitmap.h"
+#include "web_backend.h"
 
 namespace {
 
-int untilFailure = 0;
-
 void CountOperation() {
-  if (untilFailure > 0 && --untilFailure == 0) throw std::runtime_error("Out of system resources");
+  int& left = webbackend::BitmapOperationsUntilFailure();
+  if (left > 0 && --left == 0) throw std::runtime_error("Out of system resources");
 }
 
 class WebBitmap : public native::MemoryBitmap {
@@ -36,6 +38,8 @@ class WebBitmap : public native::MemoryBitmap {
 
 }  // namespace
 
-extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_fail_bitmap(int nth) { untilFailure = nth; }
+extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_fail_bitmap(int nth) {
+  webbackend::BitmapOperationsUntilFailure() = nth;
+}
 
 std::unique_ptr<native::Bitmap> native::CreateBitmap() { return std::make_unique<WebBitmap>(); }

@@ -4,6 +4,8 @@
 //      message queue; Space on the focused control does the same (web_application.cpp)
 //  [x] the layer owns the box's state: the box's own toggle is cancelled, and SetChecked shows
 //      the state without reporting it back
+//  [ ] a check box has two states, no third (indeterminate) one
+//  [ ] no control is ever disabled or hidden: the layer has no such property
 #include "web_backend.h"
 
 namespace webbackend {

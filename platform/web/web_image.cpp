@@ -6,6 +6,8 @@
 //      of 1, 4 x 4 at 2); the browser does the scaling, so the canvas holds the picture itself
 //  [x] the RGBA buffer is kept and re-made only when the picture's size changes
 //  [x] no picture: the canvas has no pixels and the form's background shows
+//  [ ] no smoothing and no other scaling than pixel repetition, whatever the factor
+//  [ ] no focus, no mouse and no keys of its own: the image is only drawn
 #include <cstddef>
 #include <vector>
 
