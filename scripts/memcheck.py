@@ -24,11 +24,17 @@ def main():
         print(f"{binary} not built: cmake --preset linux && cmake --build --preset linux", file=sys.stderr)
         return 2
     with Session() as session:
+        # With no session bus named, libdbus looks for one through the X display by running
+        # dbus-launch from the D-Bus thread Qt starts at start-up (strace shows it),
+        # and how far that thread gets before exit varies with load, and so does what Valgrind
+        # finds of it. A bus address that cannot be reached makes the lookup fail at once, the
+        # same way every run, and starts no bus daemon on our private display.
+        no_bus = {"DBUS_SESSION_BUS_ADDRESS": f"unix:path={session.workdir / 'no-session-bus'}"}
         app = session.launch([
             "valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
             "--errors-for-leak-kinds=definite", "--error-exitcode=99", "--num-callers=30",
             f"--suppressions={REPO / 'tests' / 'valgrind' / 'toolkit.supp'}", f"--log-file={session.workdir / 'memcheck.%p.log'}",
-            str(binary)])
+            str(binary)], env=no_bus)
         app.wait_window("Quorvel", timeout=120)  # start-up under Valgrind is slow
         steps = [("START", lambda: app.click(*START)), ("Zoomer", lambda: app.click(*ZOOMER)),
                  ("Stretch", lambda: app.click(*STRETCH)), ("START again", lambda: app.click(*START)),
