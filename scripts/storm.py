@@ -46,6 +46,12 @@ EXIT_GRACE = 2.0
 # Under Wine the program's own process ends within the grace; wine-run.sh's pipe stays open until
 # Wine's helper processes (winedevice.exe and the like) have gone too, two seconds later.
 WRAPPER_GRACE = 15.0
+# A window manager's own prompt (openbox asks whether to end a program that was slow to answer its
+# ping, as a loaded machine makes any program) takes the focus and lies over the program, so the
+# storm's keys and clicks would answer it, "End Process" included. The storm holds off until the
+# prompt goes, which the window manager does itself once the program answers again; a program that
+# stays silent that long is hung, and fails.
+WM_PROMPT_LIMIT = 30.0
 
 
 WM_WINDOWS_SEEN = set()
@@ -123,10 +129,11 @@ def window_pid(session, window):
 
 
 def other_windows(session, root, main, wm=None):
-    """Mapped top-level windows besides the program's main one, with their names. Under a window
-    manager the top level is its frames, so the programs' windows are those it lists; one of the
-    window manager's own (a prompt of its) is not the program's, and is only reported."""
+    """Mapped top-level windows besides the program's main one, with their names, and whether one
+    of the window manager's own (a prompt of its, not the program's) is showing. Under a window
+    manager the top level is its frames, so the programs' windows are those it lists."""
     ids = session.client_windows()
+    wm_showing = False
     if ids is None:
         r = subprocess.run(["xdotool", "search", "--maxdepth", "1", "--onlyvisible", "--name", ""],
                            env=session.env(), capture_output=True, text=True, timeout=30)
@@ -143,9 +150,31 @@ def other_windows(session, root, main, wm=None):
             if w not in WM_WINDOWS_SEEN:
                 WM_WINDOWS_SEEN.add(w)
                 print(f"note: the window manager showed a window of its own: {w} {name!r}", flush=True)
+            wm_showing = True
             continue
         found.append(f"{w} {name!r}")
-    return found
+    return found, wm_showing
+
+
+def checked_windows(session, root, app, wm, target, where):
+    """Fails on a window of the program's besides its main one; waits out a prompt of the window
+    manager's (see WM_PROMPT_LIMIT), then gives the focus back to the program as a user would."""
+    deadline = time.monotonic() + WM_PROMPT_LIMIT
+    waited = False
+    while True:
+        extra, wm_showing = other_windows(session, root, app.window, wm)
+        if extra and app.running():
+            raise StormFailure(f"{target}: another window {where} (an error box?): {', '.join(extra)};"
+                               f" log:\n{app.output()[-2000:]}")
+        if not wm_showing or not app.running():
+            break
+        if time.monotonic() > deadline:
+            raise StormFailure(f"{target}: the window manager's prompt stayed {WM_PROMPT_LIMIT:g} s: the program"
+                               f" did not answer it; log:\n{app.output()[-2000:]}")
+        waited = True
+        time.sleep(WINDOW_CHECK_PERIOD)
+    if waited and app.running():
+        app.focus()
 
 
 def one_event(rng, app, root, counts, target):
@@ -225,19 +254,18 @@ def storm(target, binary, seconds, seed, wineprefix, window_manager):
                     continue  # judged at the top of the loop
                 if time.monotonic() >= next_check:
                     next_check = time.monotonic() + WINDOW_CHECK_PERIOD
-                    extra = other_windows(session, root, app.window, wm)
-                    if extra and app.running():
-                        raise StormFailure(f"{target}: another window appeared (an error box?): {', '.join(extra)};"
-                                           f" log:\n{app.output()[-2000:]}")
+                    try:
+                        checked_windows(session, root, app, wm, target, "appeared")
+                    except HarnessError:
+                        if app.running():
+                            raise
             elapsed = time.monotonic() - started
             if not app.running():  # a close honoured by the very last event
                 if app.proc.returncode != 0:
                     raise StormFailure(f"{target}: ended with status {app.proc.returncode} after a close request")
                 app = programs.launch()
                 close_requested = False
-            extra = other_windows(session, root, app.window, wm)
-            if extra:
-                raise StormFailure(f"{target}: another window at the end of the storm: {', '.join(extra)}")
+            checked_windows(session, root, app, wm, target, "at the end of the storm")
             try:
                 app.key("Escape")
                 app.request_close()
