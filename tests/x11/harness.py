@@ -60,6 +60,20 @@ def _tool(name: str) -> str:
     return str(path)
 
 
+OPENBOX_RC = Path("/etc/xdg/openbox/rc.xml")
+
+
+def _openbox_without_root_menus(rc: Path) -> None:
+    """openbox's own settings, less the menus a press on the bare screen opens: a test's click that
+    misses a window that is closing would open one, and the keys that follow would pick items from
+    it (start a terminal or a browser, or show openbox's "failed to execute" message)."""
+    if not OPENBOX_RC.exists():
+        return
+    settings = re.sub(r'<context name="Root">.*?</context>', "", OPENBOX_RC.read_text(), flags=re.S)
+    rc.parent.mkdir(parents=True, exist_ok=True)
+    rc.write_text(settings)
+
+
 @dataclass(frozen=True)
 class Geometry:
     """Client area of a window: x, y of its top-left inside the screen, width, height."""
@@ -407,6 +421,8 @@ class Session:
         }
         home = self.workdir / f"home-{name}"
         home.mkdir(exist_ok=True)
+        if name == "openbox":
+            _openbox_without_root_menus(home / ".config" / "openbox" / "rc.xml")
         wm = self.launch(commands[name], env={"HOME": str(home), "XDG_CONFIG_HOME": str(home / ".config"),
                                                "XDG_CACHE_HOME": str(home / ".cache")})
         deadline = time.monotonic() + timeout
