@@ -258,9 +258,19 @@ class Nesting(PageTest):
     def test_start_twice_then_one_escape_ends_both(self):
         self.click(START)
         self.wait_setting("spin")
+        # START again while the first run is far from wrapping round to frame 0, so that the
+        # first frames seen next can only be the inner run's, not the outer one's after a turn.
+        self.wait_frame(lambda m: m.ok and 16 <= m.counter < 32, what="a frame of the second quarter")
         self.click(START)
-        # The inner run starts again from the first frame.
-        self.wait_frame(lambda m: m.ok and m.counter < 8, what="the inner run's first frames")
+        seen = []
+
+        def restarted(m):
+            if m.ok:
+                seen.append(m.counter)
+            return m.ok and m.counter < 8
+
+        self.wait_frame(restarted, what="the inner run's first frames")
+        self.assertLess(max(seen), 56, f"the first run went round instead of a new one starting: {seen}")
         self.browser.key("Escape")
         self.assert_still()
         self.click(START)
