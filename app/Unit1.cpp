@@ -76,9 +76,10 @@ void RunAnimation() {
     // after it, fresh each frame.
     Application->ProcessMessages();
     if (StopRequested) return;
-    if (RestartRequested) {  // a START at the nesting limit: as a new run would, from the start
+    // A START at the nesting limit: from the first frame, as a new run would. The tables need no
+    // rebuilding: every fill gives the same values, and this run has filled them.
+    if (RestartRequested) {
       RestartRequested = false;
-      BuildMotionTables();
       FrameCounter = 0;
     }
     RenderFrame(FrameCounter, Form1->Zoom1->Checked(), Form1->Stretch1->Checked(),

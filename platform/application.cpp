@@ -57,6 +57,11 @@ bool ShowErrorBox(const std::string& title, const char* message) noexcept {
   return shown;
 }
 
+// The error box titled title, or, where it cannot be shown, the same on standard error.
+void Report(const std::string& title, const char* message) noexcept {
+  if (!ShowErrorBox(title, message)) WriteError(TitleOrError(title), message);
+}
+
 }  // namespace
 
 TApplication::TApplication() : TComponent(nullptr) {
@@ -96,14 +101,12 @@ void TApplication::Terminate() {
 }
 
 void TApplication::HandleException(std::exception_ptr error) noexcept {
-  const char* message = Describe(error);
-  if (!ShowErrorBox(title_, message)) WriteError(TitleOrError(title_), message);
+  Report(title_, Describe(error));
 }
 
 void ShowCurrentException() noexcept {
   if (Application) return Application->HandleException(std::current_exception());
-  const char* message = Describe(std::current_exception());
-  if (!ShowErrorBox("", message)) WriteError("error", message);
+  Report("", Describe(std::current_exception()));
 }
 
 int RunProgram(void (*body)()) {
@@ -114,9 +117,9 @@ int RunProgram(void (*body)()) {
     try {
       body();
     } catch (...) {
-      const std::exception_ptr error = std::current_exception();
-      WriteError(TitleOrError(application.Title()), Describe(error));
-      ShowErrorBox(application.Title(), Describe(error));
+      const char* message = Describe(std::current_exception());
+      WriteError(TitleOrError(application.Title()), message);
+      ShowErrorBox(application.Title(), message);
       status = 1;
     }
   } catch (...) {

@@ -17,7 +17,7 @@ run_packages+=(python3)
 run_packages+=(qt6-base-dev libxcb1-dev qt6-qpa-plugins qt6-wayland fonts-dejavu-core)
 test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev)
 # End-to-end tests on a private X server (tests/x11/harness.py and its helpers in tools/).
-test_packages+=(python3 xvfb xdotool x11-utils imagemagick libx11-dev)
+test_packages+=(xvfb xdotool x11-utils imagemagick libx11-dev)
 # Maximising and the storms under real window managers (xfwm4 reaches its settings over a session
 # bus), and the program on Wayland under weston's headless compositor.
 test_packages+=(xfwm4 dbus-daemon icewm openbox weston)
@@ -36,7 +36,7 @@ test_packages+=(python3-pefile)
 test_packages+=(clang-format git)
 # The web preset: Debian's Emscripten (with Debian's node modules its JavaScript optimiser needs)
 # to build the page, and Chromium driven over the DevTools protocol from Python to test it.
-web_packages=(emscripten python3)
+web_packages=(emscripten)
 test_packages+=("${web_packages[@]}" chromium python3-websocket)
 # scripts/release.sh and the release's tests: what CPack's .deb needs (dpkg-shlibdeps from
 # dpkg-dev; file, to find the binaries) and the checkers of the .deb and its files. The release

@@ -24,7 +24,7 @@ out, exe = sys.argv[1:3]
 with Session("800x600x24") as s:
     # Wine draws the caption and frame itself in this prefix: no window manager runs on Xvfb.
     prefix = private_prefix(s)
-    prefix.run("reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f")
+    prefix.draw_own_frame()
     app = prefix.launch(s, exe)
     app.wait_window("Quorvel", timeout=60)
     app.key("space")  # START has the focus when the window shows

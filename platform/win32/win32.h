@@ -101,8 +101,7 @@ class ChildWindow {
   TColor textColor_ = clWindowText;
   UINT dpi_ = kDesignDpi;
   TBounds bounds_;
-  TFontSpec fontSpec_;
-  bool hasFont_ = false;
+  TFontSpec fontSpec_;  // what font_ was made from, for a change of DPI
 };
 
 std::unique_ptr<native::ButtonPeer> MakeButton(HWND form, native::ControlEvents& events);

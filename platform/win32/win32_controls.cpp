@@ -41,14 +41,13 @@ void ChildWindow::ApplyFont(const TFontSpec& font) {
   if (font_) DeleteObject(font_);
   font_ = made;
   fontSpec_ = font;
-  hasFont_ = true;
   textColor_ = font.color;
 }
 
 void ChildWindow::Rescale(UINT dpi) {
   if (dpi == dpi_) return;
   dpi_ = dpi;
-  if (hasFont_) ApplyFont(fontSpec_);
+  if (font_) ApplyFont(fontSpec_);
   Place(bounds_);
 }
 

@@ -7,7 +7,6 @@
 //      512 x 512 pixels, each of its pixels a plain 4 x 4 block
 //  [ ] no smoothing (HALFTONE) and no other scaling than pixel repetition, whatever the factor
 //  [ ] no window of its own: no focus, no mouse, no painting outside the form's WM_PAINT
-#include <algorithm>
 
 #include "pixel_repeat.h"
 #include "win32.h"

@@ -60,7 +60,7 @@ class WindowsProgramTest(unittest.TestCase):
         self.addCleanup(self.session.close)
         self.prefix = private_prefix(self.session, Path(os.environ["QUORVEL_WINEPREFIX"]))
         if self.own_frame:
-            self.prefix.run("reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f")
+            self.prefix.draw_own_frame()
         if self.dpi != 96:
             # Wine 8 reads the DPI from here (as Windows keeps the user's scale), and from
             # HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts.

@@ -67,6 +67,10 @@ class PrivatePrefix:
         subprocess.run(self.argv(*argv), check=True, stdout=subprocess.DEVNULL, timeout=timeout)
         subprocess.run(["wineserver", "-w"], env=self.env(), check=True, timeout=timeout)
 
+    def draw_own_frame(self) -> None:
+        """Has Wine draw the caption and frame itself, for a display with no window manager."""
+        self.run("reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f")
+
     def close(self) -> None:
         """Ends every Wine process of the prefix and removes it."""
         subprocess.run(["wineserver", "-k"], env=self.env(), capture_output=True, timeout=30)
