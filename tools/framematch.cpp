@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "frame_match.h"
+#include "frame_match_lib.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "frame_match.h"
+#include "frame_match_lib.h"
 
 #include <algorithm>
 #include <cctype>

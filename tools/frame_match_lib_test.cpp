@@ -1,10 +1,10 @@
+#include "frame_match_lib.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <functional>
 #include <sstream>
-
-#include "frame_match.h"
 
 namespace {
 
