@@ -18,6 +18,7 @@ class ProgramTest : public ::testing::Test {
   void SetUp() override {
     headless::Reset();
     StopRequested = false;
+    FrameCounterWatch = nullptr;
     // Empty tables, as at program start: a run that forgot to build them would show it.
     for (MotionTable* t : {&SpinSinTable, &SpinCosTable, &ZoomSinTable, &ZoomCosTable}) t->fill(0);
   }
