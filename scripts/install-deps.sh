@@ -9,8 +9,8 @@
 set -euo pipefail
 
 run_packages=(cmake g++ make)
-# The build draws the program icon with a script of its own (tools/make_icon.py).
-run_packages+=(python3)
+# The build draws the program icon with a script of its own (tools/make_icon.py) on Pillow.
+run_packages+=(python3 python3-pil)
 # The linux preset: Qt 6 Widgets to build against (it brings the OpenGL and Vulkan headers its CMake
 # files ask for), the xcb headers for the one X11 property the form writes itself, Qt's X11 and
 # Wayland platform plugins to run on, and a face to stand in for Tahoma.
