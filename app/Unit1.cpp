@@ -8,6 +8,7 @@
 
 TForm1* Form1 = nullptr;
 bool StopRequested = false;
+void (*FrameCounterWatch)(unsigned frameCounter) = nullptr;
 
 namespace {
 // Runs now active, and a START at the nesting limit asking the innermost one to begin again.
@@ -82,6 +83,7 @@ void RunAnimation() {
       RestartRequested = false;
       FrameCounter = 0;
     }
+    if (FrameCounterWatch) FrameCounterWatch(FrameCounter);
     RenderFrame(FrameCounter, Form1->Zoom1->Checked(), Form1->Stretch1->Checked(),
                 *WorkBitmap->Canvas());
     Form1->Image1->Picture()->Assign(WorkBitmap.get());

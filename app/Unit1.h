@@ -31,6 +31,10 @@ extern bool StopRequested;
 // The animation loop: returns only once StopRequested has been seen set.
 void RunAnimation();
 
+// Told each frame's counter as it is about to be drawn, where set (the tests set it): the pictures
+// repeat every 64 counters, so they cannot show where the counter wraps.
+extern void (*FrameCounterWatch)(unsigned frameCounter);
+
 // Each START during a run nests a whole run, message pump and all, on the one thread's stack:
 // measured at 3.7 KB a level on Qt, 1 KB on the Windows build and 0.2 KB in memory. Past this
 // depth a START has the innermost run begin again at its first frame instead, which looks the

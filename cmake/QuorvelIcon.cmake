@@ -1,5 +1,5 @@
 # The program icon, drawn at build time from one frame of the program's own engine: framepic writes
-# the frame, tools/make_icon.py (standard library only) makes the files.
+# the frame, tools/make_icon.py (with Pillow) makes the files.
 #
 #   quorvel_program_icon()
 #
@@ -13,7 +13,7 @@ set(QUORVEL_ICON_FRAME 4)
 set(QUORVEL_ICON_PNG_SIZES 16 24 32 48 64 128 256)
 
 function(quorvel_program_icon)
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  quorvel_find_python(python MODULES PIL)
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/icon")
   if(CMAKE_CROSSCOMPILING)
     # framepic has to run on the build machine (cmake/QuorvelHostTools.cmake).
@@ -35,7 +35,7 @@ function(quorvel_program_icon)
     OUTPUT ${outputs}
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${dir}"
     COMMAND "${framepic}" --block 1 --setting spin ${QUORVEL_ICON_FRAME} "${dir}/frame.ppm"
-    COMMAND "${Python3_EXECUTABLE}" "${script}" "${dir}/frame.ppm" --ico "${dir}/quorvel.ico"
+    COMMAND "${python}" "${script}" "${dir}/frame.ppm" --ico "${dir}/quorvel.ico"
             ${png_args}
     DEPENDS ${framepic_target} "${framepic}" "${script}"
     BYPRODUCTS "${dir}/frame.ppm"

@@ -20,7 +20,9 @@ function(quorvel_find_python var)
       endif()
     endif()
   endforeach()
-  list(TRANSFORM arg_MODULES PREPEND python3- OUTPUT_VARIABLE packages)
+  # Debian names a module's package in lower case: PIL comes in python3-pil.
+  list(TRANSFORM arg_MODULES TOLOWER OUTPUT_VARIABLE packages)
+  list(TRANSFORM packages PREPEND python3-)
   message(FATAL_ERROR "No Python 3 here imports ${modules}: install ${packages} "
                       "(scripts/install-deps.sh test)")
 endfunction()

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "motion.h"
 #include "render_frame.h"
 
 struct FrameGrid {
@@ -27,4 +28,8 @@ inline FrameGrid DrawFrame(std::uint8_t frameCounter, bool zoomer, bool stretch)
   FrameGrid grid;
   RenderFrame(frameCounter, zoomer, stretch, grid);
   return grid;
+}
+
+inline FrameGrid DrawFrame(std::uint8_t frameCounter, Motion motion) {
+  return DrawFrame(frameCounter, MotionZoomer(motion), MotionStretch(motion));
 }

@@ -18,13 +18,12 @@ class RenderFrameTest : public ::testing::Test {
 TEST_F(RenderFrameTest, EveryFrameMatchesTheClosedForm) {
   for (const ClosedFormMode& mode : kClosedFormModes) {
     for (int counter = 0; counter < 64; ++counter) {
-      const FrameGrid frame =
-          DrawFrame(static_cast<std::uint8_t>(counter), mode.zoomer, mode.stretch);
+      const FrameGrid frame = DrawFrame(static_cast<std::uint8_t>(counter), mode.motion);
       int mismatches = 0;
       for (int y = 0; y < kFrameSize; ++y)
         for (int x = 0; x < kFrameSize; ++x)
           mismatches += frame.At(x, y) != ClosedFormBlack(mode, counter, x, y);
-      EXPECT_EQ(mismatches, 0) << mode.name << " frame " << counter;
+      EXPECT_EQ(mismatches, 0) << MotionName(mode.motion) << " frame " << counter;
     }
   }
 }
@@ -81,10 +80,10 @@ TEST_F(RenderFrameTest, SpinFrameZeroRowsAreInverseAndStretchRepeatsRowZero) {
 
 TEST_F(RenderFrameTest, OnlyTheLowSixBitsOfTheCounterCount) {
   for (const ClosedFormMode& mode : kClosedFormModes) {
-    const FrameGrid zero = DrawFrame(0, mode.zoomer, mode.stretch);
+    const FrameGrid zero = DrawFrame(0, mode.motion);
     for (int counter : {64, 128, 192})
-      EXPECT_EQ(DrawFrame(static_cast<std::uint8_t>(counter), mode.zoomer, mode.stretch), zero);
-    EXPECT_EQ(DrawFrame(255, mode.zoomer, mode.stretch), DrawFrame(63, mode.zoomer, mode.stretch));
+      EXPECT_EQ(DrawFrame(static_cast<std::uint8_t>(counter), mode.motion), zero);
+    EXPECT_EQ(DrawFrame(255, mode.motion), DrawFrame(63, mode.motion));
   }
 }
 
@@ -102,11 +101,11 @@ TEST_F(RenderFrameTest, WritesEveryPixelOnceInBlackOrWhite) {
   };
   for (const ClosedFormMode& mode : kClosedFormModes) {
     Recorder r;
-    RenderFrame(37, mode.zoomer, mode.stretch, r);
+    RenderFrame(37, MotionZoomer(mode.motion), MotionStretch(mode.motion), r);
     for (int i = 0; i < kFrameSize * kFrameSize; ++i) {
       ASSERT_TRUE(r.colours[i] == kFrameBlack || r.colours[i] == kFrameWhite)
-          << mode.name << " " << i;
-      ASSERT_EQ(r.writes[i], 1) << mode.name << " " << i;
+          << MotionName(mode.motion) << " " << i;
+      ASSERT_EQ(r.writes[i], 1) << MotionName(mode.motion) << " " << i;
     }
   }
 }

@@ -35,7 +35,7 @@ void TButtonControl::SetCaption(const std::string& caption) {
 
 bool TButtonControl::ApplyProperty(const std::string& name, const LayoutValue& value) {
   if (name == "Caption") SetCaption(value.AsString(name));
-  else if (name == "OnClick") OnClick = Form()->FindNotifyHandler(value.AsHandlerName(name), value);
+  else if (name == "OnClick") OnClick = Form()->FindNotifyHandler(name, value);
   else return TWinControl::ApplyProperty(name, value);
   return true;
 }

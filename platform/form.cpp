@@ -54,8 +54,8 @@ bool TForm::ApplyProperty(const std::string& name, const LayoutValue& value) {
   else if (name == "Position") value.ExpectIdentifier(name, "poDefaultPosOnly");
   else if (name == "Color") SetColor(value.AsColor(name));
   else if (name == "KeyPreview") SetKeyPreview(value.AsBool(name));
-  else if (name == "OnCreate") OnCreate = FindNotifyHandler(value.AsHandlerName(name), value);
-  else if (name == "OnKeyPress") OnKeyPress = FindKeyPressHandler(value.AsHandlerName(name), value);
+  else if (name == "OnCreate") OnCreate = FindNotifyHandler(name, value);
+  else if (name == "OnKeyPress") OnKeyPress = FindKeyPressHandler(name, value);
   // The window is placed by the window system and the design density is informational: both are
   // read so the layout stays complete, and checked, but change nothing.
   else if (name == "Left" || name == "Top" || name == "PixelsPerInch") value.AsInt(name);
@@ -71,15 +71,18 @@ bool TForm::ApplyProperty(const std::string& name, const LayoutValue& value) {
   return true;
 }
 
-TNotifyEvent TForm::FindNotifyHandler(const std::string& name, const LayoutValue& at) const {
-  const auto it = notifyHandlers_.find(name);
-  if (it == notifyHandlers_.end()) at.Fail("handler", className_ + " has no notify handler named");
+TNotifyEvent TForm::FindNotifyHandler(const std::string& property, const LayoutValue& value) const {
+  const auto it = notifyHandlers_.find(value.AsHandlerName(property));
+  if (it == notifyHandlers_.end())
+    value.Fail(property, className_ + " has no notify handler named");
   return it->second;
 }
 
-TKeyPressEvent TForm::FindKeyPressHandler(const std::string& name, const LayoutValue& at) const {
-  const auto it = keyHandlers_.find(name);
-  if (it == keyHandlers_.end()) at.Fail("handler", className_ + " has no key-press handler named");
+TKeyPressEvent TForm::FindKeyPressHandler(const std::string& property,
+                                          const LayoutValue& value) const {
+  const auto it = keyHandlers_.find(value.AsHandlerName(property));
+  if (it == keyHandlers_.end())
+    value.Fail(property, className_ + " has no key-press handler named");
   return it->second;
 }
 

@@ -52,8 +52,9 @@ class TForm : public TComponent, private native::FormEvents {
   // The layout text itself; LoadLayout() reads the built-in resource through it.
   void LoadLayout(std::string_view text);
 
-  TNotifyEvent FindNotifyHandler(const std::string& name, const LayoutValue& at) const;
-  TKeyPressEvent FindKeyPressHandler(const std::string& name, const LayoutValue& at) const;
+  // The handler an On... property names; a layout error naming the property when there is none.
+  TNotifyEvent FindNotifyHandler(const std::string& property, const LayoutValue& value) const;
+  TKeyPressEvent FindKeyPressHandler(const std::string& property, const LayoutValue& value) const;
 
   native::FormPeer& Peer() { return *peer_; }
 

@@ -1,7 +1,7 @@
-// The one interface every window-system backend implements: headless/, qt/ and win32/ each define
-// these functions and peers, and a build links exactly one of them. The class layer above talks to
-// the window system only through this file. A backend includes nothing of the layer: what it
-// needs from above (a control's name, a request to end) reaches it through these calls and the
+// The one interface every window-system backend implements: headless/, qt/, win32/ and web/ each
+// define these functions and peers, and a build links exactly one of them. The class layer above
+// talks to the window system only through this file. A backend includes nothing of the layer: what
+// it needs from above (a control's name, a request to end) reaches it through these calls and the
 // *Events interfaces, its only way back up; and no exception ever comes back out of one of them.
 #pragma once
 

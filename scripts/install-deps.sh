@@ -9,8 +9,8 @@
 set -euo pipefail
 
 run_packages=(cmake g++ make)
-# The build draws the program icon with a script of its own (tools/make_icon.py).
-run_packages+=(python3)
+# The build draws the program icon with a script of its own (tools/make_icon.py) on Pillow.
+run_packages+=(python3 python3-pil)
 # The linux preset: Qt 6 Widgets to build against (it brings the OpenGL and Vulkan headers its CMake
 # files ask for), the xcb headers for the one X11 property the form writes itself, Qt's X11 and
 # Wayland platform plugins to run on, and a face to stand in for Tahoma.
@@ -28,7 +28,7 @@ test_packages+=(googletest g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine3
 # bench/rotozoom_bench: SDL2_gfx as the peer library, found through pkg-config.
 test_packages+=(pkg-config libsdl2-gfx-dev)
 # The sanitize preset and the layout fuzzer (clang 14, its sanitizer and libFuzzer runtimes), the
-# hardening check (readelf, from binutils) and scripts/memcheck.sh.
+# hardening check (readelf, from binutils) and scripts/memcheck.py.
 test_packages+=(clang-14 libclang-rt-14-dev binutils valgrind)
 # tools/pecheck.py reads the Windows executables with pefile.
 test_packages+=(python3-pefile)

@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "frame_match.h"
+#include "frame_match_lib.h"
 
 namespace {
 
@@ -24,10 +24,10 @@ int UsageError(const std::string& message) {
 }
 
 std::string Describe(const FrameId& id) {
-  return "frame " + std::to_string(id.counter) + " " + SettingName(id.setting);
+  return "frame " + std::to_string(id.counter) + " " + MotionName(id.motion);
 }
 
-// Identical pictures from different counters or settings cannot be told apart on screen; the
+// Identical pictures from different counters or motions cannot be told apart on screen; the
 // caller gets the first and is told the rest.
 std::string DescribeMatches(const std::vector<FrameId>& matches) {
   std::string line = Describe(matches[0]);
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
       if (!value(v) || !ParseInt(v, block) || block < 1 || block > 64)
         return UsageError("--block needs 1..64");
     } else if (arg == "--setting") {
-      if (!value(settingName) || ParseSettings(settingName).empty())
+      if (!value(settingName) || ParseMotions(settingName).empty())
         return UsageError("--setting needs spin, zoomer, stretch, both or any");
     } else if (arg == "--origin") {
       const std::size_t comma = value(v) ? v.find(',') : std::string::npos;
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const FrameCatalog catalog(ParseSettings(settingName));
+  const FrameCatalog catalog(ParseMotions(settingName));
   if (find) {
     constexpr std::size_t kLimit = 16;
     const auto found = catalog.Find(image, block, kLimit);

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <string>
 
-#include "frame_match.h"
+#include "frame_match_lib.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ int UsageError(const std::string& message) {
 
 int main(int argc, char** argv) {
   int block = 2;
-  Setting setting = Setting::kSpin;
+  Motion motion = Motion::kSpin;
   int counter = -1;
   std::string file = "-";
   for (int i = 1; i < argc; ++i) {
@@ -37,9 +37,9 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc || !ParseInt(argv[++i], block) || block < 1 || block > 64)
         return UsageError("--block needs 1..64");
     } else if (arg == "--setting") {
-      const auto s = i + 1 < argc ? ParseSettings(argv[++i]) : std::vector<Setting>{};
-      if (s.size() != 1) return UsageError("--setting needs spin, zoomer, stretch or both");
-      setting = s[0];
+      const auto m = i + 1 < argc ? ParseMotions(argv[++i]) : std::vector<Motion>{};
+      if (m.size() != 1) return UsageError("--setting needs spin, zoomer, stretch or both");
+      motion = m[0];
     } else if (counter < 0 && arg[0] != '-') {
       if (!ParseInt(arg, counter) || counter < 0 || counter > 255)
         return UsageError("COUNTER must be 0..255");
@@ -52,9 +52,7 @@ int main(int argc, char** argv) {
   if (counter < 0) return UsageError("COUNTER missing");
 
   BuildMotionTables();
-  const RgbImage image = Enlarge(DrawFrame(static_cast<std::uint8_t>(counter),
-                                           SettingZoomer(setting), SettingStretch(setting)),
-                                 block);
+  const RgbImage image = Enlarge(DrawFrame(static_cast<std::uint8_t>(counter), motion), block);
   if (file == "-") {
     WritePpm(std::cout, image);
     return std::cout.flush() ? 0 : 1;

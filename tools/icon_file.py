@@ -5,8 +5,40 @@ import struct
 import zlib
 
 
+def _paeth(left, up, corner):
+    estimate = left + up - corner
+    near_left, near_up, near_corner = (abs(estimate - left), abs(estimate - up),
+                                       abs(estimate - corner))
+    if near_left <= near_up and near_left <= near_corner:
+        return left
+    return up if near_up <= near_corner else corner
+
+
+def _unfilter(kind, line, prior, bpp):
+    """One row's bytes with the PNG filter of its kind undone, given the row above, undone."""
+    out = bytearray(line)
+    for i in range(len(out)):
+        left = out[i - bpp] if i >= bpp else 0
+        up = prior[i]
+        corner = prior[i - bpp] if i >= bpp else 0
+        if kind == 0:
+            predicted = 0
+        elif kind == 1:
+            predicted = left
+        elif kind == 2:
+            predicted = up
+        elif kind == 3:
+            predicted = (left + up) // 2
+        elif kind == 4:
+            predicted = _paeth(left, up, corner)
+        else:
+            raise AssertionError(f"unknown PNG filter {kind}")
+        out[i] = (out[i] + predicted) & 0xFF
+    return bytes(out)
+
+
 def read_png(data):
-    """(width, height, RGBA rows) of an 8-bit RGBA PNG whose rows all use filter 0."""
+    """(width, height, RGBA rows) of an 8-bit RGBA PNG that is not interlaced."""
     assert data[:8] == b"\x89PNG\r\n\x1a\n", "no PNG signature"
     position, chunks = 8, {}
     while position < len(data):
@@ -21,8 +53,11 @@ def read_png(data):
     raw = zlib.decompress(chunks[b"IDAT"])
     stride = 1 + 4 * width
     assert len(raw) == stride * height
-    assert all(raw[y * stride] == 0 for y in range(height)), "a row uses a filter"
-    return width, height, [raw[y * stride + 1:(y + 1) * stride] for y in range(height)]
+    rows, prior = [], bytes(stride - 1)
+    for y in range(height):
+        prior = _unfilter(raw[y * stride], raw[y * stride + 1:(y + 1) * stride], prior, 4)
+        rows.append(prior)
+    return width, height, rows
 
 
 def read_dib(data):

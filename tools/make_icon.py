@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Makes the program icon from one animation frame, with nothing but Python's standard library.
+"""Makes the program icon from one animation frame, with Pillow.
 
     make_icon.py FRAME.ppm [--ico FILE] [--png SIZE FILE]...
 
@@ -12,93 +12,50 @@ smooth grey instead of ragged. The output depends on the input only (no time sta
 """
 
 import argparse
+import io
+import math
 import struct
 import sys
-import zlib
+
+from PIL import Image
 
 ICO_SIZES = (16, 24, 32, 48, 256)
 # Windows reads 256 px icon images stored as PNG; the small ones as DIBs, which every version reads.
+# Pillow's icon writer stores every image one way or the other, so the icon file is put together
+# here from images Pillow makes.
 ICO_PNG_FROM = 256
+# The frame is repeated up to a common multiple of its size and the icon's, which the icon's size
+# then divides: every icon pixel the exact average of the area it covers. This bounds that size.
+MAX_COMMON_SIZE = 4096
 
 
-def read_ppm(data):
-    """(width, height, rows of RGB bytes) of a binary PPM with maxval 255."""
-    fields = []
-    position = 0
-    while len(fields) < 4:
-        while position < len(data) and data[position:position + 1].isspace():
-            position += 1
-        if data[position:position + 1] == b"#":
-            position = data.index(b"\n", position)
-            continue
-        start = position
-        while position < len(data) and not data[position:position + 1].isspace():
-            position += 1
-        if start == position:
-            raise ValueError("truncated PPM header")
-        fields.append(data[start:position])
-    if fields[0] != b"P6" or fields[3] != b"255":
-        raise ValueError("not a binary PPM with maxval 255")
-    width, height = int(fields[1]), int(fields[2])
-    pixels = data[position + 1:]
-    if len(pixels) != width * height * 3:
-        raise ValueError(f"PPM holds {len(pixels)} pixel bytes, want {width * height * 3}")
-    return width, height, [pixels[y * width * 3:(y + 1) * width * 3] for y in range(height)]
+def read_frame(path):
+    """The frame as an RGBA image."""
+    with Image.open(path) as image:
+        if image.format != "PPM" or image.mode != "RGB":
+            raise ValueError(f"{path} is not a binary PPM with maxval 255")
+        return image.convert("RGBA")
 
 
-def _coverage(source, size):
-    """For each of size cells: [(source index, weight)] over a source line of the given length."""
-    cells = []
-    for cell in range(size):
-        start, end = cell * source, (cell + 1) * source  # in units of 1/size source pixels
-        parts = []
-        for index in range(start // size, (end + size - 1) // size):
-            overlap = min(end, (index + 1) * size) - max(start, index * size)
-            if overlap > 0:
-                parts.append((index, overlap))
-        cells.append(parts)
-    return cells
+def scaled(frame, size):
+    """The frame at size x size, each pixel the average of the frame pixels it covers, by area."""
+    common = math.lcm(frame.width, size)
+    if common > MAX_COMMON_SIZE:
+        raise ValueError(f"{size} px cannot be scaled to exactly from {frame.width} px")
+    return frame.resize((common, common), Image.Resampling.NEAREST).reduce(common // size)
 
 
-def resample(frame, size):
-    """The frame as size x size RGBA rows."""
-    width, height, rows = frame
-    columns, lines = _coverage(width, size), _coverage(height, size)
-    area = width * height  # the weights of one cell add up to this
-    out = []
-    for line in lines:
-        row = bytearray()
-        for column in columns:
-            total = [0, 0, 0]
-            for y, wy in line:
-                source = rows[y]
-                for x, wx in column:
-                    for channel in range(3):
-                        total[channel] += source[3 * x + channel] * wx * wy
-            row += bytes((t + area // 2) // area for t in total) + b"\xff"
-        out.append(bytes(row))
-    return out
+def png(image):
+    """An 8-bit RGBA PNG of the image, with no chunk but the image's own."""
+    out = io.BytesIO()
+    image.save(out, "PNG", compress_level=9)
+    return out.getvalue()
 
 
-def png(rgba_rows):
-    """An 8-bit RGBA PNG of the rows (no ancillary chunks)."""
-    size_x, size_y = len(rgba_rows[0]) // 4, len(rgba_rows)
-
-    def chunk(kind, body):
-        return (struct.pack(">I", len(body)) + kind + body
-                + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
-
-    header = struct.pack(">IIBBBBB", size_x, size_y, 8, 6, 0, 0, 0)
-    raw = b"".join(b"\0" + row for row in rgba_rows)  # filter type 0 on every row
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
-
-
-def dib(rgba_rows):
+def dib(image):
     """An icon image as Windows stores it: a 32-bit bottom-up BGRA DIB, then its AND mask."""
-    size = len(rgba_rows)
-    pixels = b"".join(bytes(row[i + k] for i in range(0, len(row), 4) for k in (2, 1, 0, 3))
-                      for row in reversed(rgba_rows))
+    size = image.height
+    pixels = image.tobytes("raw", "BGRA", 0, -1)
     mask = bytes(((size + 31) // 32) * 4 * size)  # every pixel opaque; alpha says so too
     # The header's height counts the colour rows and the mask rows.
     header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, len(pixels) + len(mask),
@@ -109,8 +66,8 @@ def dib(rgba_rows):
 def ico(frame):
     images = []
     for size in ICO_SIZES:
-        rows = resample(frame, size)
-        images.append((size, png(rows) if size >= ICO_PNG_FROM else dib(rows)))
+        image = scaled(frame, size)
+        images.append((size, png(image) if size >= ICO_PNG_FROM else dib(image)))
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, image in images:
@@ -128,13 +85,12 @@ def main(argv=None):
                         help="PNG of SIZE x SIZE pixels to write")
     args = parser.parse_args(argv)
     try:
-        with open(args.frame, "rb") as file:
-            frame = read_ppm(file.read())
+        frame = read_frame(args.frame)
         outputs = [(args.ico, ico(frame))] if args.ico else []
         for size, path in args.png:
             if not size.isdigit() or not 1 <= int(size) <= 1024:
                 parser.error(f"--png size {size!r} is not 1..1024")
-            outputs.append((path, png(resample(frame, int(size)))))
+            outputs.append((path, png(scaled(frame, int(size)))))
         for path, data in outputs:
             with open(path, "wb") as file:
                 file.write(data)

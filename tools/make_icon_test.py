@@ -3,9 +3,13 @@ tools/framematch and by counting the frame's pixels.
 
     FRAMEPIC=build/headless/tools/framepic FRAMEMATCH=build/headless/tools/framematch \
     python3 -m unittest -v make_icon_test
+
+with a python3 that has Pillow (Debian's /usr/bin/python3 with python3-pil), which make_icon.py
+runs on; the reading back needs none.
 """
 
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -103,6 +107,23 @@ class MakeIcon(unittest.TestCase):
                             for j in lines for i in columns) * 24 * 24
                 self.assertLessEqual(abs(rows[y][4 * x] - 255 * share), 0.5 + 1e-6,
                                      f"pixel ({x}, {y})")
+
+    def test_files_hold_the_pictures_alone_and_come_out_the_same_every_time(self):
+        # The release is rebuilt byte for byte: no time stamp, no other chunk, in any PNG.
+        pngs = [image for _, _, kind, image in self.ico if kind == "png"]
+        pngs += [(self.work / name).read_bytes() for name in ("q16.png", "q256.png")]
+        for png in pngs:
+            kinds, position = [], 8
+            while position < len(png):
+                length, kind = struct.unpack_from(">I4s", png, position)
+                kinds.append(kind)
+                position += 12 + length
+            self.assertEqual([k for k in kinds if k != b"IDAT"], [b"IHDR", b"IEND"])
+        again = self.work / "again.ico"
+        subprocess.run([sys.executable, str(HERE / "make_icon.py"), str(self.work / "frame.ppm"),
+                        "--ico", str(again)], check=True)
+        self.assertEqual(again.read_bytes(), (self.work / "q.ico").read_bytes())
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -12,7 +12,7 @@
 #include <X11/Xutil.h>
 #include <stdio.h>
 
-#include "x11_client.h"
+#include "x11_client_lib.h"
 
 /* The server time of now: ICCCM wants a real timestamp, not CurrentTime, in WM_DELETE_WINDOW.
  * A zero-length append to a property of a window of our own yields a PropertyNotify that

@@ -10,7 +10,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "x11_client.h"
+#include "x11_client_lib.h"
 
 int main(int argc, char** argv) {
   Display* display;

@@ -147,7 +147,7 @@ TEST_F(FailingRun, MissingLayoutEndsTheProgramWithAMessage) {
   const Case cases[] = {
       {"no layout resource", StartWith<TOrphan>, "the program has no layout resource TORPHAN"},
       {"a layout that does not fit the class", StartWith<TImpostor>,
-       "line 17: TForm1 has no notify handler named FormCreate for property handler"},
+       "line 17: TForm1 has no notify handler named FormCreate for property OnCreate"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -11,12 +11,14 @@
 #include "Unit1.h"
 #include "driver.h"
 #include "frame_grid.h"
+#include "motion.h"
 
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     headless::Reset();
     StopRequested = false;
+    FrameCounterWatch = nullptr;
     // Empty tables, as at program start: a run that forgot to build them would show it.
     for (MotionTable* t : {&SpinSinTable, &SpinCosTable, &ZoomSinTable, &ZoomCosTable}) t->fill(0);
   }
@@ -52,11 +54,10 @@ class ProgramTest : public ::testing::Test {
 
   // "spin 3" for the first frame the repaint matches, or "?" when it shows none of them.
   static std::string Identify(const headless::Repaint& r) {
-    static const char* const names[] = {"spin", "zoomer", "stretch", "both"};
-    for (int mode = 0; mode < 4; ++mode)
+    for (Motion motion : kMotions)
       for (int counter = 0; counter < 64; ++counter)
-        if (Shows(r, counter, mode & 1, mode & 2))
-          return std::string(names[mode]) + " " + std::to_string(counter);
+        if (Shows(r, counter, MotionZoomer(motion), MotionStretch(motion)))
+          return std::string(MotionName(motion)) + " " + std::to_string(counter);
     return "?";
   }
 };

@@ -48,8 +48,8 @@ TEST_P(RenderCloneTest, DrawsEveryFrameExactlyAndNothingOutsideIt) {
 
     for (const ClosedFormMode& mode : kClosedFormModes)
       for (int counter = 0; counter < 64; ++counter) {
-        Clone().render(static_cast<std::uint8_t>(counter), mode.zoomer, mode.stretch,
-                       *bitmap.Canvas());
+        Clone().render(static_cast<std::uint8_t>(counter), MotionZoomer(mode.motion),
+                       MotionStretch(mode.motion), *bitmap.Canvas());
         int wrong = 0;
         std::size_t first = bytes;
         for (std::size_t i = 0; i < bytes; ++i) {
@@ -62,7 +62,8 @@ TEST_P(RenderCloneTest, DrawsEveryFrameExactlyAndNothingOutsideIt) {
           if (memory.Bits()[i] != want && wrong++ == 0) first = i;
         }
         ASSERT_EQ(wrong, 0) << Clone().name << ", " << shape.width << " x " << shape.height << ", "
-                            << mode.name << " frame " << counter << ": first wrong byte " << first;
+                            << MotionName(mode.motion) << " frame " << counter
+                            << ": first wrong byte " << first;
       }
   }
 }

@@ -1,4 +1,6 @@
 // The animation run: pacing, frame order, stopping, restarting and nesting.
+#include <vector>
+
 #include "program_fixture.h"
 
 namespace {
@@ -9,14 +11,22 @@ using headless::Click;
 
 using AnimationRun = ProgramTest;
 
+// Frames repeat every 64 counters, so the wrap from 255 to 0 shows only in the counter itself,
+// which the run reports before each frame as a wider number: a counter going on to 256 would say
+// so there, while its picture would be the one of 0.
 TEST_F(AnimationRun, ShowsFramesInCounterOrderOnePerPauseAndWraps) {
+  static std::vector<unsigned> counters;
+  counters.clear();
+  FrameCounterWatch = [](unsigned counter) { counters.push_back(counter); };
   At(0, Click("Button1"));
   EscAndClose(300);
   EXPECT_EQ(RunToEnd(), 0);
 
   const auto& repaints = headless::Repaints();
   ASSERT_EQ(repaints.size(), 300u);
+  ASSERT_EQ(counters.size(), 300u);
   for (std::size_t i = 0; i < repaints.size(); ++i) {
+    ASSERT_EQ(counters[i], i % 256) << "frame " << i;
     ASSERT_TRUE(Shows(repaints[i], static_cast<int>(i % 256), false, false))
         << "repaint " << i << " shows " << Identify(repaints[i]);
     // Frame 0 is drawn after the first pause and shown by the next pass's message processing.

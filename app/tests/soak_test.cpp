@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -50,10 +51,10 @@ class ExpectedFrames {
  public:
   ExpectedFrames() {
     BuildMotionTables();
-    for (int mode = 0; mode < 4; ++mode)
+    for (Motion motion : kMotions)
       for (int counter = 0; counter < 64; ++counter) {
-        const FrameGrid grid = DrawFrame(static_cast<std::uint8_t>(counter), mode & 1, mode & 2);
-        std::vector<std::uint8_t>& bgr = frames_[mode * 64 + counter];
+        const FrameGrid grid = DrawFrame(static_cast<std::uint8_t>(counter), motion);
+        std::vector<std::uint8_t>& bgr = frames_[Index(motion, counter)];
         bgr.resize(static_cast<std::size_t>(kFrameSize) * kFrameSize * 3);
         for (int y = 0; y < kFrameSize; ++y)
           for (int x = 0; x < kFrameSize; ++x)
@@ -62,13 +63,15 @@ class ExpectedFrames {
       }
   }
   bool Shows(const headless::Repaint& r, int counter, bool zoomer, bool stretch) const {
-    const int mode = (zoomer ? 1 : 0) + (stretch ? 2 : 0);
     return r.width == kFrameSize && r.height == kFrameSize &&
-           r.bgr == frames_[static_cast<std::size_t>(mode * 64 + counter % 64)];
+           r.bgr == frames_[Index(MotionOf(zoomer, stretch), counter % 64)];
   }
 
  private:
-  std::array<std::vector<std::uint8_t>, 4 * 64> frames_;
+  static std::size_t Index(Motion motion, int counter) {
+    return static_cast<std::size_t>(motion) * 64 + static_cast<std::size_t>(counter);
+  }
+  std::array<std::vector<std::uint8_t>, std::size(kMotions) * 64> frames_;
 };
 
 class Soak : public ProgramTest {

@@ -23,45 +23,6 @@
 #include "win32.h"
 
 namespace win32 {
-
-HDC BackBuffer::Prepare(HDC screen, int width, int height) {
-  if (dc_ && width == width_ && height == height_) return dc_;
-  Release();
-  if (width <= 0 || height <= 0) return nullptr;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // rows top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  dc_ = CreateCompatibleDC(screen);
-  bitmap_ = dc_ ? CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-  if (!bitmap_ || !bits) {
-    Release();
-    return nullptr;
-  }
-  old_ = SelectObject(dc_, bitmap_);
-  bits_ = static_cast<std::uint32_t*>(bits);
-  width_ = width;
-  height_ = height;
-  return dc_;
-}
-
-void BackBuffer::Release() {
-  if (dc_) {
-    if (old_) SelectObject(dc_, old_);
-    DeleteDC(dc_);
-  }
-  if (bitmap_) DeleteObject(bitmap_);
-  dc_ = nullptr;
-  bitmap_ = nullptr;
-  old_ = nullptr;
-  bits_ = nullptr;
-  width_ = height_ = 0;
-}
-
 namespace {
 
 constexpr wchar_t kFormClass[] = L"QuorvelForm";

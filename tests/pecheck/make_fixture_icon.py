@@ -6,9 +6,13 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools"))
 import make_icon  # noqa: E402
+from PIL import Image  # noqa: E402
 
 SIZE = 128
-rows = [b"".join(b"\0\0\0" if (x // 16 + y // 16) % 2 else b"\xff\xff\xff" for x in range(SIZE))
-        for y in range(SIZE)]
+board = Image.new("RGBA", (SIZE, SIZE), (255, 255, 255, 255))
+for y in range(SIZE):
+    for x in range(SIZE):
+        if (x // 16 + y // 16) % 2:
+            board.putpixel((x, y), (0, 0, 0, 255))
 with open(sys.argv[1], "wb") as out:
-    out.write(make_icon.ico((SIZE, SIZE, rows)))
+    out.write(make_icon.ico(board))

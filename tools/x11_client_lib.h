@@ -1,7 +1,7 @@
 /* What the small X11 clients among the tools share: the window named on their command line, the
  * display from $DISPLAY, and X errors reported under the tool's name and remembered. */
-#ifndef QUORVEL_TOOLS_X11_CLIENT_H
-#define QUORVEL_TOOLS_X11_CLIENT_H
+#ifndef QUORVEL_TOOLS_X11_CLIENT_LIB_H
+#define QUORVEL_TOOLS_X11_CLIENT_LIB_H
 
 #include <X11/Xlib.h>
 #include <errno.h>

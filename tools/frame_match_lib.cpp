@@ -1,4 +1,4 @@
-#include "frame_match.h"
+#include "frame_match_lib.h"
 
 #include <algorithm>
 #include <cctype>
@@ -105,31 +105,10 @@ RgbImage Enlarge(const FrameGrid& frame, int block) {
   return image;
 }
 
-const char* SettingName(Setting setting) {
-  switch (setting) {
-    case Setting::kSpin:
-      return "spin";
-    case Setting::kZoomer:
-      return "zoomer";
-    case Setting::kStretch:
-      return "stretch";
-    case Setting::kBoth:
-      return "both";
-  }
-  return "?";
-}
-
-bool SettingZoomer(Setting setting) {
-  return setting == Setting::kZoomer || setting == Setting::kBoth;
-}
-bool SettingStretch(Setting setting) {
-  return setting == Setting::kStretch || setting == Setting::kBoth;
-}
-
-std::vector<Setting> ParseSettings(std::string_view name) {
-  if (name == "any") return {std::begin(kAllSettings), std::end(kAllSettings)};
-  for (Setting s : kAllSettings)
-    if (name == SettingName(s)) return {s};
+std::vector<Motion> ParseMotions(std::string_view name) {
+  if (name == "any") return {std::begin(kMotions), std::end(kMotions)};
+  for (Motion m : kMotions)
+    if (name == MotionName(m)) return {m};
   return {};
 }
 
@@ -166,13 +145,11 @@ std::optional<FrameGrid> ReadArea(const RgbImage& image, int x0, int y0, int blo
   return frame;
 }
 
-FrameCatalog::FrameCatalog(const std::vector<Setting>& settings) : settings_(settings) {
+FrameCatalog::FrameCatalog(const std::vector<Motion>& motions) : motions_(motions) {
   BuildMotionTables();
-  for (Setting s : settings_)
+  for (Motion m : motions_)
     for (int counter = 0; counter < 64; ++counter)
-      entries_.push_back(
-          {{counter, s},
-           DrawFrame(static_cast<std::uint8_t>(counter), SettingZoomer(s), SettingStretch(s))});
+      entries_.push_back({{counter, m}, DrawFrame(static_cast<std::uint8_t>(counter), m)});
   for (const Entry& e : entries_) {
     RowKey key{};
     for (int x = 0; x < kFrameSize; ++x)
@@ -216,12 +193,12 @@ MatchResult FrameCatalog::Match(const FrameGrid& frame) const {
       }
     }
     const std::string which =
-        settings_.size() == 1 ? std::string(SettingName(settings_[0])) + " frame" : "frame";
+        motions_.size() == 1 ? std::string(MotionName(motions_[0])) + " frame" : "frame";
     result.error = "no " + which + " matches";
     if (nearest)
       result.error += " (nearest: frame " + std::to_string(nearest->id.counter) + " " +
-                      SettingName(nearest->id.setting) + ", " + std::to_string(nearestDiff) +
-                      " of " + std::to_string(kFrameSize * kFrameSize) + " pixels differ)";
+                      MotionName(nearest->id.motion) + ", " + std::to_string(nearestDiff) + " of " +
+                      std::to_string(kFrameSize * kFrameSize) + " pixels differ)";
   }
   return result;
 }

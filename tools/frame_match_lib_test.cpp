@@ -1,29 +1,15 @@
+#include "frame_match_lib.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <functional>
 #include <sstream>
 
-#include "frame_match.h"
-
 namespace {
 
-// The tests spell out the switch states themselves rather than trusting SettingZoomer/Stretch.
-struct SettingCase {
-  Setting setting;
-  bool zoomer, stretch;
-};
-constexpr SettingCase kSettings[] = {{Setting::kSpin, false, false},
-                                     {Setting::kZoomer, true, false},
-                                     {Setting::kStretch, false, true},
-                                     {Setting::kBoth, true, true}};
-
-FrameGrid Draw(int counter, Setting setting) {
-  for (const SettingCase& s : kSettings)
-    if (s.setting == setting)
-      return DrawFrame(static_cast<std::uint8_t>(counter), s.zoomer, s.stretch);
-  ADD_FAILURE() << "unknown setting";
-  return {};
+FrameGrid Draw(int counter, Motion motion) {
+  return DrawFrame(static_cast<std::uint8_t>(counter), motion);
 }
 
 void Fill(RgbImage& image, int x, int y, std::uint8_t v) {
@@ -45,24 +31,24 @@ RgbImage Screenshot(const FrameGrid& frame, int block, int x0, int y0, int width
   return image;
 }
 
-const FrameCatalog& Catalog(Setting setting) {
-  static const FrameCatalog spin({Setting::kSpin}), zoomer({Setting::kZoomer}),
-      stretch({Setting::kStretch}), both({Setting::kBoth});
-  switch (setting) {
-    case Setting::kSpin:
+const FrameCatalog& Catalog(Motion motion) {
+  static const FrameCatalog spin({Motion::kSpin}), zoomer({Motion::kZoomer}),
+      stretch({Motion::kStretch}), both({Motion::kBoth});
+  switch (motion) {
+    case Motion::kSpin:
       return spin;
-    case Setting::kZoomer:
+    case Motion::kZoomer:
       return zoomer;
-    case Setting::kStretch:
+    case Motion::kStretch:
       return stretch;
-    case Setting::kBoth:
+    case Motion::kBoth:
       return both;
   }
   return spin;
 }
 
 const FrameCatalog& AnyCatalog() {
-  static const FrameCatalog any(ParseSettings("any"));
+  static const FrameCatalog any(ParseMotions("any"));
   return any;
 }
 
@@ -73,26 +59,26 @@ class FrameMatchTest : public ::testing::Test {
 
 TEST_F(FrameMatchTest, NamesTheFrameAtAnOffsetAndFindsItsOrigin) {
   struct Case {
-    Setting setting;
+    Motion motion;
     int counter, block, x0, y0;
     int right = 60, bottom = 40;  // screenshot margins beyond the area
   };
-  // Counters whose pictures no other counter or setting repeats.
+  // Counters whose pictures no other counter or motion repeats.
   const Case cases[] = {
-      {Setting::kSpin, 17, 2, 37, 21},        {Setting::kSpin, 0, 2, 0, 0, 0, 0},
-      {Setting::kSpin, 63, 2, 144, 64, 0, 0}, {Setting::kZoomer, 2, 2, 3, 50},
-      {Setting::kStretch, 40, 2, 9, 1},       {Setting::kBoth, 3, 2, 100, 7},
-      {Setting::kSpin, 33, 4, 5, 9},          {Setting::kZoomer, 34, 4, 0, 31, 7, 0},
+      {Motion::kSpin, 17, 2, 37, 21},        {Motion::kSpin, 0, 2, 0, 0, 0, 0},
+      {Motion::kSpin, 63, 2, 144, 64, 0, 0}, {Motion::kZoomer, 2, 2, 3, 50},
+      {Motion::kStretch, 40, 2, 9, 1},       {Motion::kBoth, 3, 2, 100, 7},
+      {Motion::kSpin, 33, 4, 5, 9},          {Motion::kZoomer, 34, 4, 0, 31, 7, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(SettingName(c.setting)) + " " + std::to_string(c.counter) + " block " +
+    SCOPED_TRACE(std::string(MotionName(c.motion)) + " " + std::to_string(c.counter) + " block " +
                  std::to_string(c.block));
     const int size = 128 * c.block;
-    const RgbImage shot = Screenshot(Draw(c.counter, c.setting), c.block, c.x0, c.y0,
+    const RgbImage shot = Screenshot(Draw(c.counter, c.motion), c.block, c.x0, c.y0,
                                      c.x0 + size + c.right, c.y0 + size + c.bottom);
-    const std::vector<FrameId> expected{{c.counter, c.setting}};
+    const std::vector<FrameId> expected{{c.counter, c.motion}};
 
-    const MatchResult own = Catalog(c.setting).MatchArea(shot, c.x0, c.y0, c.block);
+    const MatchResult own = Catalog(c.motion).MatchArea(shot, c.x0, c.y0, c.block);
     EXPECT_EQ(own.matches, expected) << own.error;
     const MatchResult any = AnyCatalog().MatchArea(shot, c.x0, c.y0, c.block);
     EXPECT_EQ(any.matches, expected) << any.error;
@@ -110,54 +96,54 @@ TEST_F(FrameMatchTest, NamesTheFrameAtAnOffsetAndFindsItsOrigin) {
 // them are named, in order, the oracle being a comparison of every drawn frame.
 TEST_F(FrameMatchTest, NamesEveryFrameThatDrawsTheSamePicture) {
   const FrameId shown[] = {
-      {16, Setting::kSpin}, {16, Setting::kZoomer}, {1, Setting::kZoomer}, {5, Setting::kStretch}};
+      {16, Motion::kSpin}, {16, Motion::kZoomer}, {1, Motion::kZoomer}, {5, Motion::kStretch}};
   for (const FrameId& id : shown) {
-    SCOPED_TRACE(std::string(SettingName(id.setting)) + " " + std::to_string(id.counter));
-    const FrameGrid picture = Draw(id.counter, id.setting);
+    SCOPED_TRACE(std::string(MotionName(id.motion)) + " " + std::to_string(id.counter));
+    const FrameGrid picture = Draw(id.counter, id.motion);
     std::vector<FrameId> expected;
-    for (const SettingCase& s : kSettings)
+    for (Motion m : kMotions)
       for (int counter = 0; counter < 64; ++counter)
-        if (Draw(counter, s.setting) == picture) expected.push_back({counter, s.setting});
+        if (Draw(counter, m) == picture) expected.push_back({counter, m});
     const MatchResult result = AnyCatalog().MatchArea(Screenshot(picture, 2, 11, 12), 11, 12, 2);
     EXPECT_EQ(result.matches, expected);
   }
   // Keeps the table honest: spin 16 is repeated (by stretch 16), so repeats are really tested.
-  EXPECT_EQ(AnyCatalog().Match(Draw(16, Setting::kSpin)).matches.size(), 2u);
+  EXPECT_EQ(AnyCatalog().Match(Draw(16, Motion::kSpin)).matches.size(), 2u);
 }
 
 TEST_F(FrameMatchTest, RefusesWhatIsNotAnExactEnlargementOfAFrame) {
   const int x0 = 30, y0 = 20;
   struct Case {
     const char* name;
-    Setting shown;
+    Motion shown;
     int block;                              // as drawn
     std::function<void(RgbImage&)> damage;  // applied to the screenshot
-    Setting asked;
+    Motion asked;
     int readBlock;
     const char* reason;  // must appear in the error
   };
   const auto none = [](RgbImage&) {};
   const Case cases[] = {
-      {"one pixel of a block flipped", Setting::kSpin, 2,
+      {"one pixel of a block flipped", Motion::kSpin, 2,
        [](RgbImage& s) { Fill(s, x0 + 81, y0 + 101, s.At(x0 + 81, y0 + 101)[0] ^ 255); },
-       Setting::kSpin, 2, "not plain 2x2 blocks at (111,121)"},
-      {"one whole block flipped", Setting::kSpin, 2,
+       Motion::kSpin, 2, "not plain 2x2 blocks at (111,121)"},
+      {"one whole block flipped", Motion::kSpin, 2,
        [](RgbImage& s) {
          const std::uint8_t flipped = s.At(x0 + 80, y0 + 100)[0] ^ 255;
          for (int d = 0; d < 4; ++d) Fill(s, x0 + 80 + d % 2, y0 + 100 + d / 2, flipped);
        },
-       Setting::kSpin, 2,
+       Motion::kSpin, 2,
        "no spin frame matches (nearest: frame 17 spin, 1 of 16384 pixels differ)"},
-      {"an almost black pixel", Setting::kSpin, 2,
+      {"an almost black pixel", Motion::kSpin, 2,
        [](RgbImage& s) {
          int x = x0;
          while (s.At(x, y0 + 60)[0] != 0) x += 2;
          s.At(x, y0 + 60)[2] = 1;
        },
-       Setting::kSpin, 2, "colour (0,0,1) at"},
-      {"an almost white pixel", Setting::kSpin, 2, [](RgbImage& s) { s.At(x0 + 2, y0)[0] = 254; },
-       Setting::kSpin, 2, "at (32,20) is neither black nor white"},
-      {"edges smoothed by a scaler", Setting::kSpin, 2,
+       Motion::kSpin, 2, "colour (0,0,1) at"},
+      {"an almost white pixel", Motion::kSpin, 2, [](RgbImage& s) { s.At(x0 + 2, y0)[0] = 254; },
+       Motion::kSpin, 2, "at (32,20) is neither black nor white"},
+      {"edges smoothed by a scaler", Motion::kSpin, 2,
        [](RgbImage& s) {
          const RgbImage sharp = s;
          for (int y = 0; y < s.height; ++y)
@@ -166,15 +152,13 @@ TEST_F(FrameMatchTest, RefusesWhatIsNotAnExactEnlargementOfAFrame) {
                s.At(x, y)[c] = static_cast<std::uint8_t>(
                    (sharp.At(x - 1, y)[c] + 2 * sharp.At(x, y)[c] + sharp.At(x + 1, y)[c]) / 4);
        },
-       Setting::kSpin, 2, "is neither black nor white"},
-      {"a zoomer frame asked as spin", Setting::kZoomer, 2, none, Setting::kSpin, 2,
+       Motion::kSpin, 2, "is neither black nor white"},
+      {"a zoomer frame asked as spin", Motion::kZoomer, 2, none, Motion::kSpin, 2,
        "no spin frame matches"},
-      {"a spin frame asked as stretch", Setting::kSpin, 2, none, Setting::kStretch, 2,
+      {"a spin frame asked as stretch", Motion::kSpin, 2, none, Motion::kStretch, 2,
        "no stretch frame matches"},
-      {"4x4 blocks read as 2x2", Setting::kSpin, 4, none, Setting::kSpin, 2,
-       "no spin frame matches"},
-      {"2x2 blocks read as 4x4", Setting::kSpin, 2, none, Setting::kSpin, 4,
-       "not plain 4x4 blocks"},
+      {"4x4 blocks read as 2x2", Motion::kSpin, 4, none, Motion::kSpin, 2, "no spin frame matches"},
+      {"2x2 blocks read as 4x4", Motion::kSpin, 2, none, Motion::kSpin, 4, "not plain 4x4 blocks"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,7 +171,7 @@ TEST_F(FrameMatchTest, RefusesWhatIsNotAnExactEnlargementOfAFrame) {
   }
 
   const MatchResult outside =
-      AnyCatalog().MatchArea(Screenshot(Draw(17, Setting::kSpin), 2, 0, 0), 145, 64, 2);
+      AnyCatalog().MatchArea(Screenshot(Draw(17, Motion::kSpin), 2, 0, 0), 145, 64, 2);
   EXPECT_TRUE(outside.matches.empty());
   EXPECT_NE(outside.error.find("(145,64) to (400,319) does not fit in the 400x320 screenshot"),
             std::string::npos)
@@ -197,11 +181,11 @@ TEST_F(FrameMatchTest, RefusesWhatIsNotAnExactEnlargementOfAFrame) {
 // A bare X server's root is black and other windows are often white: neither may be taken for
 // the image area, except that an all-white frame does look like any white square.
 TEST_F(FrameMatchTest, FindSkipsBlackAndWhiteSurroundings) {
-  RgbImage shot = Screenshot(Draw(29, Setting::kSpin), 2, 333, 101, 1024, 768, {0, 0, 0});
+  RgbImage shot = Screenshot(Draw(29, Motion::kSpin), 2, 333, 101, 1024, 768, {0, 0, 0});
   for (int y = 400; y < 720; ++y)
     for (int x = 20; x < 400; ++x) Fill(shot, x, y, 255);
 
-  const auto spin = Catalog(Setting::kSpin).Find(shot, 2);
+  const auto spin = Catalog(Motion::kSpin).Find(shot, 2);
   ASSERT_EQ(spin.size(), 1u);
   EXPECT_EQ(spin[0].x, 333);
   EXPECT_EQ(spin[0].y, 101);
@@ -210,7 +194,7 @@ TEST_F(FrameMatchTest, FindSkipsBlackAndWhiteSurroundings) {
   ASSERT_EQ(any.size(), 5u);  // the frame, then the first white squares, up to the limit
   EXPECT_EQ(any[0].x, 333);
   EXPECT_EQ(any[1].y, 400);
-  EXPECT_EQ(any[1].matches.front(), (FrameId{15, Setting::kZoomer}));
+  EXPECT_EQ(any[1].matches.front(), (FrameId{15, Motion::kZoomer}));
 }
 
 TEST_F(FrameMatchTest, ReadsOnlyEightBitBinaryPpm) {

@@ -1,6 +1,6 @@
 // Tells which animation frame a screenshot shows. End-to-end tests drive the real program on an X
 // server, and the only thing they can look at is its pixels: this turns an image area back into a
-// frame counter and switch setting, or says exactly why it cannot.
+// frame counter and motion, or says exactly why it cannot.
 #pragma once
 
 #include <array>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame_grid.h"
+#include "motion.h"
 
 // 24-bit RGB picture, rows top to bottom, 3 bytes per pixel: what a binary PPM (P6) holds.
 struct RgbImage {
@@ -38,19 +39,13 @@ void WritePpm(std::ostream& out, const RgbImage& image);
 // Frame picture with every pixel a plain block x block square: what the window shows.
 RgbImage Enlarge(const FrameGrid& frame, int block);
 
-enum class Setting { kSpin, kZoomer, kStretch, kBoth };
-inline constexpr Setting kAllSettings[] = {Setting::kSpin, Setting::kZoomer, Setting::kStretch,
-                                           Setting::kBoth};
-
-const char* SettingName(Setting setting);
-bool SettingZoomer(Setting setting);
-bool SettingStretch(Setting setting);
-// "spin", "zoomer", "stretch", "both"; "any" gives all four, in that order. Empty if unknown.
-std::vector<Setting> ParseSettings(std::string_view name);
+// A motion's name ("spin", "zoomer", "stretch", "both"); "any" gives all four, in that order.
+// Empty if unknown.
+std::vector<Motion> ParseMotions(std::string_view name);
 
 struct FrameId {
   int counter;  // 0..63: the counter's low six bits are all a frame depends on
-  Setting setting;
+  Motion motion;
   bool operator==(const FrameId&) const = default;
 };
 
@@ -61,16 +56,16 @@ std::optional<FrameGrid> ReadArea(const RgbImage& image, int x0, int y0, int blo
                                   std::string& error);
 
 struct MatchResult {
-  // Every frame that draws exactly this picture, in the order the settings were given and by
-  // counter within a setting; more than one only where the engine really repeats a picture.
+  // Every frame that draws exactly this picture, in the order the motions were given and by
+  // counter within a motion; more than one only where the engine really repeats a picture.
   std::vector<FrameId> matches;
   std::string error;  // why nothing matched
 };
 
-// All 64 frames of each wanted setting, drawn once; fills the motion tables first.
+// All 64 frames of each wanted motion, drawn once; fills the motion tables first.
 class FrameCatalog {
  public:
-  explicit FrameCatalog(const std::vector<Setting>& settings);
+  explicit FrameCatalog(const std::vector<Motion>& motions);
 
   MatchResult Match(const FrameGrid& frame) const;
   MatchResult MatchArea(const RgbImage& image, int x0, int y0, int block) const;
@@ -92,7 +87,7 @@ class FrameCatalog {
   };
   std::vector<FrameId> ExactMatches(const FrameGrid& frame) const;
 
-  std::vector<Setting> settings_;
+  std::vector<Motion> motions_;
   std::vector<Entry> entries_;
   std::vector<std::pair<std::uint64_t, std::size_t>> byHash_;  // sorted (hash, entry index)
   using RowKey = std::array<std::uint64_t, 2>;  // one bit per pixel of a 128-pixel row

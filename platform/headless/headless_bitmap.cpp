@@ -1,0 +1,38 @@
+// Bitmaps of the in-memory window system.
+//  [x] plain memory (memory_bitmap.h), counted alive and made, with injectable faults
+#include <memory>
+
+#include "headless_backend.h"
+#include "memory_bitmap.h"
+
+namespace headless {
+namespace {
+
+class HeadlessBitmap : public native::MemoryBitmap {
+ public:
+  HeadlessBitmap() {
+    CountCall(Op::CreateBitmap);
+    ++W().liveBitmaps;
+    ++W().bitmapsCreated;
+  }
+  ~HeadlessBitmap() override { --W().liveBitmaps; }
+  void SetSize(int width, int height) override {
+    CountCall(Op::SetBitmapSize);
+    MemoryBitmap::SetSize(width, height);
+  }
+  void CopyFrom(const native::Bitmap& source) override {
+    CountCall(Op::CopyBitmap);
+    MemoryBitmap::CopyFrom(source);
+  }
+};
+
+}  // namespace
+
+int LiveBitmaps() { return W().liveBitmaps; }
+int BitmapsCreated() { return W().bitmapsCreated; }
+
+}  // namespace headless
+
+std::unique_ptr<native::Bitmap> native::CreateBitmap() {
+  return std::make_unique<headless::HeadlessBitmap>();
+}

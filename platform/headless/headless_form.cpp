@@ -1,0 +1,91 @@
+// The form of the in-memory window system: its state is recorded as the layer sets it.
+//  [x] Tab and Shift+Tab follow the layout's tab order; the first control has the focus once shown
+//  [x] keys reach the form first, then the focused control; Space presses the focused control
+//  [x] the window manager's close request is reported to the main form
+//  [ ] no pixels of the window itself: caption, size, colour and font are recorded, not drawn
+//  [ ] no window manager: no moving, resizing or maximising
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "headless_backend.h"
+
+namespace headless {
+namespace {
+
+FormState StateOf(const HeadlessForm* form, const char* which) {
+  if (form) return form->State();
+  Stall(std::string("the script asks for ") + which + ", and there is none");
+  return {};
+}
+
+}  // namespace
+
+HeadlessForm::HeadlessForm(native::FormEvents& events) : events_(events) {
+  W().forms.push_back(this);
+}
+
+HeadlessForm::~HeadlessForm() {
+  if (W().mainForm == this) W().mainForm = nullptr;
+  auto& all = W().forms;
+  all.erase(std::find(all.begin(), all.end(), this));
+}
+
+void HeadlessForm::SetTabOrder(const std::vector<native::ControlPeer*>& controls) {
+  tabOrder.clear();
+  for (native::ControlPeer* c : controls) tabOrder.push_back(dynamic_cast<HeadlessControl*>(c));
+}
+
+void HeadlessForm::SetMainForm(bool carriesTaskbarButton) {
+  state.mainForm = true;
+  state.taskbarButton = carriesTaskbarButton;
+  W().mainForm = this;
+}
+
+void HeadlessForm::Show() {
+  state.shown = true;
+  if (!tabOrder.empty() && !W().focused) W().focused = tabOrder.front();
+}
+
+FormState HeadlessForm::State() const {
+  FormState s = state;
+  for (const HeadlessControl* c : tabOrder) s.tabOrder.push_back(c->Name());
+  return s;
+}
+
+Action Type(char key) {
+  return [key] {
+    if (!W().mainForm) return;
+    char k = key;
+    if (!W().mainForm->events_.NativeKeyPress(k) || !W().focused) return;
+    W().focused->state.typed += k;
+    if (k == ' ') W().focused->Press();
+  };
+}
+
+Action Tab(bool backwards) {
+  return [backwards] {
+    if (!W().mainForm || W().mainForm->tabOrder.empty()) return;
+    auto& order = W().mainForm->tabOrder;
+    const auto n = static_cast<long>(order.size());
+    long i = std::find(order.begin(), order.end(), W().focused) - order.begin();
+    if (i == n) i = backwards ? 0 : -1;
+    W().focused = order[static_cast<std::size_t>(((i + (backwards ? -1 : 1)) % n + n) % n)];
+  };
+}
+
+Action RequestClose() {
+  return [] {
+    if (W().mainForm) W().mainForm->events_.NativeCloseRequest();
+  };
+}
+
+FormState MainForm() { return StateOf(W().mainForm, "the main form"); }
+FormState NewestForm() { return StateOf(W().forms.empty() ? nullptr : W().forms.back(), "a form"); }
+
+}  // namespace headless
+
+std::unique_ptr<native::FormPeer> native::CreateForm(FormEvents& events) {
+  return std::make_unique<headless::HeadlessForm>(events);
+}
