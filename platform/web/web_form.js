@@ -18,6 +18,10 @@ mergeInto(LibraryManager.library, {
     form.tabOrder = [];
     var handle = WebPage.add(form);
     form.setAttribute('aria-labelledby', caption.id = 'quorvel-caption-' + handle);
+    // The client area takes the focus from a click on it: to assistive technology, the window's
+    // controls as a group with the window's name.
+    client.setAttribute('role', 'group');
+    client.setAttribute('aria-labelledby', caption.id);
     // The heading bar stands for a window's title bar: clicking it leaves the focus where it was
     // in the form, or brings it to the form.
     caption.addEventListener('mousedown', function(event) {
