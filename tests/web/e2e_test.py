@@ -454,11 +454,12 @@ class Keys(PageTest):
                 self.assertEqual(b.evaluate(IN_FORM), then != STOP_NAME)
         b.key("Tab", shift=True)
         b.wait_for(f"!({IN_FORM})", 2, "the focus to leave the form backwards")
-        # Three Tabs at once from START, taken from the queue one after the other: the last one
-        # leaves the form past Stretch.
-        b.evaluate("document.querySelector('[data-control=Button1]').focus()")
-        for _ in range(3):
-            b.key("Tab")
+        # Three Tabs at once from START (in one go, so the second and third find the first still
+        # queued), taken from the queue one after the other: the last one leaves the form past
+        # Stretch.
+        b.evaluate("(() => { const start = document.querySelector('[data-control=Button1]'); start.focus();"
+                   " for (let i = 0; i < 3; ++i) document.activeElement.dispatchEvent(new KeyboardEvent('keydown',"
+                   " {key: 'Tab', bubbles: true, cancelable: true})); })()")
         self.assert_focus(STOP_NAME)
 
     def test_stop_control_by_click_and_keyboard(self):
