@@ -12,6 +12,7 @@ framematch is; QUORVEL_CHROMIUM names the browser (CTest sets all three).
 """
 
 import collections
+import gzip
 import os
 import re
 import shutil
@@ -21,6 +22,8 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.error
+import urllib.request
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -378,6 +381,57 @@ class Offline(PageTest):
         self.wait_kept(new)
         self.offline_visit()
         self.assertTrue(b.evaluate(MARK), "offline, the page is the old build again")
+
+
+class Served(PageTest):
+    """The page through scripts/serve-web.py, the server scripts/start-web.sh runs: the files
+    gzipped, revalidated on each visit (304 when unchanged), never framed by another site."""
+
+    def setUp(self):
+        self.serving = subprocess.Popen([sys.executable, str(REPO / "scripts" / "serve-web.py"), str(WEB_DIR)],
+                                        stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (self.serving.terminate(), self.serving.wait(10), self.serving.stdout.close()))
+        self.url = re.search(r"http://\S+/", self.serving.stdout.readline()).group(0)
+        self.browser = Browser(scale=self.scale)
+        self.addCleanup(self.browser.close)
+        self.browser.start()
+        self.browser.open(self.url)
+        self.client = self.browser.client_rect()
+
+    def test_headers_revalidation_and_no_framing(self):
+        for name in ("", "quorvel.js", "quorvel.wasm", "quorvel.css", "quorvel-256.png"):
+            with self.subTest(name):
+                request = urllib.request.Request(self.url + name, headers={"Accept-Encoding": "gzip"})
+                with urllib.request.urlopen(request) as r:
+                    body, headers = r.read(), r.headers
+                packed = not name.endswith(".png")
+                self.assertEqual(gzip.decompress(body) if packed else body, (WEB_DIR / (name or "index.html")).read_bytes())
+                self.assertEqual(headers.get("Content-Encoding"), "gzip" if packed else None)
+                self.assertEqual(headers["Cache-Control"], "no-cache")
+                self.assertEqual(headers["Content-Security-Policy"], "frame-ancestors 'self'")
+                again = urllib.request.Request(self.url + name, headers={"Accept-Encoding": "gzip",
+                                                                         "If-None-Match": headers["ETag"]})
+                with self.assertRaises(urllib.error.HTTPError) as unchanged:
+                    urllib.request.urlopen(again)
+                self.assertEqual(unchanged.exception.code, 304)
+        # The page runs from it.
+        self.click(START)
+        self.wait_setting("spin")
+        self.browser.key("Escape")
+        self.assert_still()
+        # Framed by a page of another origin, it is refused: the frame shows the browser's error.
+        other = Path(tempfile.mkdtemp(prefix="quorvel-framing-"))
+        self.addCleanup(shutil.rmtree, other, True)
+        (other / "index.html").write_text(f'<!doctype html><iframe src="{self.url}"></iframe>')
+        framing = FileServer(other)
+        self.addCleanup(framing.close)
+        b = self.browser
+        b.call("Page.navigate", url=framing.url)
+        b.wait_for("document.readyState === 'complete'", 30, "the framing page")
+        time.sleep(0.5)
+        child = b.call("Page.getFrameTree")["frameTree"].get("childFrames", [])
+        self.assertEqual(len(child), 1)
+        self.assertNotEqual(child[0]["frame"]["url"], self.url, "another site framed the page")
 
 
 class Frames(PageTest):
