@@ -27,6 +27,8 @@ COMPRESSED = {".html", ".js", ".css", ".wasm", ".webmanifest"}
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
+    # Browsers revalidate by ETag only what came by HTTP/1.1; and connections stay open.
+    protocol_version = "HTTP/1.1"
     folder: Path = Path("build/web")
     # (path, size, mtime) to (body, gzipped body, ETag)
     made: dict = {}
@@ -62,7 +64,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if gzipped:
             data = packed
         tag = etag[:-1] + ('-gz"' if gzipped else '"')
-        if tag in [t.strip() for t in self.headers.get("If-None-Match", "").split(",")]:
+        if self.unchanged(tag, mtime):
             self.send_response(304)
             self.headers_common(tag, mtime)
             self.end_headers()
@@ -76,6 +78,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         if send_body:
             self.wfile.write(data)
+
+    def unchanged(self, tag: str, mtime: float) -> bool:
+        """The browser's copy is this file: its ETag, or else a date no older than the file's."""
+        if "If-None-Match" in self.headers:
+            return tag in [t.strip() for t in self.headers["If-None-Match"].split(",")]
+        try:
+            since = email.utils.parsedate_to_datetime(self.headers.get("If-Modified-Since", ""))
+        except (TypeError, ValueError):
+            return False
+        return since is not None and since.timestamp() >= int(mtime)
 
     def headers_common(self, tag: str, mtime: float) -> None:
         self.send_header("ETag", tag)
