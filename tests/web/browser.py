@@ -103,8 +103,10 @@ def decode_png(data: bytes) -> Screenshot:
         if channels == 3:
             out += row
         else:
-            del row[3::4]
-            out += row
+            # A copy: the next row is unfiltered against this one with its alpha bytes.
+            rgb = bytearray(row)
+            del rgb[3::4]
+            out += rgb
     return Screenshot(width, height, bytes(out))
 
 

@@ -29,7 +29,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "x11"))
 sys.path.insert(0, str(HERE))
-from browser import Browser, FileServer  # noqa: E402
+from browser import Browser, FileServer, decode_png  # noqa: E402
 import form_layout  # noqa: E402
 from form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER  # noqa: E402
 from harness import REPO, FrameMatch, framematch  # noqa: E402
@@ -381,6 +381,32 @@ class Offline(PageTest):
         self.wait_kept(new)
         self.offline_visit()
         self.assertTrue(b.evaluate(MARK), "offline, the page is the old build again")
+
+
+class Installable(PageTest):
+    def test_manifest_and_icons_are_the_programs(self):
+        """Chromium finds the page installable (manifest, icons, a worker that takes the page), and
+        its icons, the favicon included, are the program's: frame 4 of its own spin, as the
+        desktop builds' icon."""
+        b = self.browser
+        b.wait_for("!!navigator.serviceWorker.controller", 20, "the worker to take the page")
+        self.assertEqual(b.call("Page.getInstallabilityErrors")["installabilityErrors"], [])
+        manifest = b.call("Page.getAppManifest")
+        self.assertEqual(manifest["errors"], [])
+        data = manifest["manifest"]
+        self.assertEqual((data["name"], data["display"], data["startUrl"]), ("Quorvel", "kStandalone", self.server.url))
+        icons = {i["url"].replace(self.server.url, ""): i["sizes"] for i in data["icons"]}
+        favicon = b.evaluate("document.querySelector('link[rel=icon]').href").replace(self.server.url, "")
+        icons.setdefault(favicon, "32x32")
+        self.assertIn("256x256", icons.values())
+        for name, sizes in icons.items():
+            with self.subTest(name):
+                with urllib.request.urlopen(self.server.url + name) as r:
+                    icon = decode_png(r.read())
+                self.assertEqual(f"{icon.width}x{icon.height}", sizes)
+                if icon.width >= 128:
+                    m = framematch(icon, (0, 0), icon.width // 128, setting="spin")
+                    self.assertTrue(m.shows(4, "spin"), m.line)
 
 
 class Served(PageTest):
