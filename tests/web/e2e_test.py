@@ -579,6 +579,12 @@ class Phone(PageTest):
             x, y, w, h = b.rect(what)
             self.assertTrue(x >= 0 and x + w <= 360 and y >= 0 and y + h <= 780, f"{what} at {x, y, w, h}")
         self.assertEqual(tuple(self.client[2:]), CLIENT)
+        # People may zoom: the viewport neither forbids it nor caps it below 200 %.
+        viewport = dict(part.strip().split("=") for part in
+                        b.evaluate("document.querySelector('meta[name=viewport]').content").split(","))
+        self.assertEqual(viewport.get("width"), "device-width")
+        self.assertNotIn(viewport.get("user-scalable", "yes"), ("no", "0"))
+        self.assertGreaterEqual(float(viewport.get("maximum-scale", 10)), 2)
         # Taps: START, then the picture, the caption, the page's background (none of which stops
         # it), then Stop.
         b.tap(self.client[0] + START[0], self.client[1] + START[1])
