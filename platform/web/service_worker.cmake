@@ -1,6 +1,6 @@
 # Writes the page's service worker into DIR: the template TEMPLATE with the names of the files it
-# keeps (FILES, comma-separated, relative to DIR) and a version that is a hash of those files, so that any
-# change to any of them makes a new worker.
+# keeps (FILES, comma-separated, relative to DIR) and a version that is a hash of those files, so
+# that any change to any of them makes a new worker.
 #   cmake -DDIR=... -DTEMPLATE=... -DFILES=a,b,c -P service_worker.cmake
 string(REPLACE "," ";" FILES "${FILES}")
 set(digests "")

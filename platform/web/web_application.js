@@ -45,11 +45,13 @@ mergeInto(LibraryManager.library, {
     // The element of the page that Tab reaches after (or, backwards, before) the form, outside it;
     // null when the page has none there.
     besideForm: function(form, backwards) {
-      var candidates = document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]');
+      var candidates =
+          document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]');
       var found = null;
       for (var i = 0; i < candidates.length; ++i) {
         var e = candidates[i];
-        if (form.contains(e) || e.tabIndex < 0 || e.disabled || !e.getClientRects().length) continue;
+        var reached = e.tabIndex >= 0 && !e.disabled && e.getClientRects().length;
+        if (form.contains(e) || !reached) continue;
         var after = form.compareDocumentPosition(e) & Node.DOCUMENT_POSITION_FOLLOWING;
         if (backwards && !after) found = e;
         if (!backwards && after) return e;

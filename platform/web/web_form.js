@@ -107,7 +107,8 @@ mergeInto(LibraryManager.library, {
     var at = order.indexOf(document.activeElement);
     // Past either end the focus leaves the form for the page's own controls, when there are any;
     // only a page of nothing but the form walks round.
-    var beside = at === (backwards ? 0 : order.length - 1) ? WebPage.besideForm(f, backwards) : null;
+    var last = at === (backwards ? 0 : order.length - 1);
+    var beside = last ? WebPage.besideForm(f, backwards) : null;
     if (beside) {
       beside.focus();
       return;
