@@ -3,8 +3,9 @@
 #                   AppStream metainfo, the Debian copyright file and changelog; dependencies
 #                   found by dpkg-shlibdeps
 #   windows preset  quorvel-VERSION-windows-x86.zip: quorvel.exe, README.txt and LICENSE.txt
-#   web preset      quorvel-VERSION-web.zip: the page, index.html, quorvel.js and quorvel.wasm, to
-#                   put on any static web server
+#   web preset      quorvel-VERSION-web.zip: the page, index.html with its style, script, manifest,
+#                   icons and service worker, quorvel.js and quorvel.wasm, to put on any static
+#                   web server
 # Binaries are stripped as they are packed; the build's own keep what the linker gave them.
 # Included from the top-level CMakeLists.txt after every target is made.
 
@@ -98,6 +99,11 @@ elseif(QUORVEL_BACKEND STREQUAL "web")
   # The linker writes quorvel.wasm beside quorvel.js; a Release link carries no debug sections.
   install(FILES "${CMAKE_BINARY_DIR}/index.html" "$<TARGET_FILE:quorvel>"
                 "$<TARGET_FILE_DIR:quorvel>/quorvel.wasm" DESTINATION .)
+  # The rest of the page: its style and script, manifest, icons and service worker.
+  set(page_files ${QUORVEL_WEB_FILES} quorvel-sw.js)
+  list(REMOVE_ITEM page_files index.html quorvel.js quorvel.wasm)
+  list(TRANSFORM page_files PREPEND "${CMAKE_BINARY_DIR}/")
+  install(FILES ${page_files} DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "quorvel-${PROJECT_VERSION}-web")
 else()

@@ -2,8 +2,10 @@
 """The web page's cost, measured in headless Chromium: download, start-up, pacing and CPU.
 
 Serves build/web on 127.0.0.1 and opens it in a fresh headless Chromium (tests/web/browser.py):
-  download   bytes of every response the page loads (index.html, quorvel.js, quorvel.wasm), and
-             what gzip makes of them, as a static host that compresses would send
+  download   bytes of the page's files (index.html and every file its service worker keeps), and
+             what gzip makes of them; and the bytes a server sends for a first visit (the service
+             worker's fetches included) and for a repeat visit, through the plain file server of
+             the tests and through scripts/serve-web.py (gzip, revalidation)
   start-up   navigation to the form shown with the focus on START, and navigation to the first
              frame on the canvas when START is pressed the moment the form shows (both on the
              page's own clock, performance.now(), which starts at navigation)
@@ -18,9 +20,13 @@ run it on a quiet machine.
 
 import argparse
 import gzip
+import http.server
+import importlib.util
 import os
+import re
 import statistics
 import sys
+import threading
 import time
 from pathlib import Path
 
@@ -69,6 +75,66 @@ def percentile(values, p):
     return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))]
 
 
+class Counted:
+    """A file for writing that counts what goes through it."""
+
+    def __init__(self, file, counter):
+        self.file, self.counter = file, counter
+
+    def write(self, data):
+        self.counter[0] += len(data)
+        return self.file.write(data)
+
+    def __getattr__(self, name):
+        return getattr(self.file, name)
+
+
+def counting_server(handler_class, **options):
+    """A ThreadingHTTPServer on a free port of 127.0.0.1 that counts the bytes it sends."""
+    counter = [0]
+
+    class Handler(handler_class):
+        def setup(self):
+            super().setup()
+            self.wfile = Counted(self.wfile, counter)
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), lambda *a, **k: Handler(*a, **options, **k))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, "http://127.0.0.1:%d/" % server.server_address[1], counter
+
+
+def visits(build: Path, how: str) -> dict:
+    """Bytes sent for a first visit (until the service worker keeps every file) and for a repeat
+    visit, and the time to the first frame with START pressed as the form shows, for each."""
+    if how == "plain":
+        import browser
+        server, url, sent = counting_server(browser._QuietHandler, directory=str(build))
+    else:
+        spec = importlib.util.spec_from_file_location("serve_web", REPO / "scripts" / "serve-web.py")
+        serve_web = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(serve_web)
+        serve_web.Handler.folder = build
+        server, url, sent = counting_server(serve_web.Handler)
+    out = {}
+    try:
+        with Browser(scale=1) as b:
+            b.call("Page.addScriptToEvaluateOnNewDocument", source=PRESS_AT_ONCE)
+            for visit in ("first", "repeat"):
+                before = sent[0]
+                b.open(url)
+                b.wait_for("Module.quorvelPage && Module.quorvelPage.paintCount > 0", 30, "the first frame")
+                first = b.evaluate("Module.quorvelPage.paints[0]")
+                b.wait_for("!!navigator.serviceWorker.controller", 30, "the service worker")
+                while not b.evaluate("caches.keys().then(k => k.length === 1)", awaitPromise=True):
+                    time.sleep(0.1)
+                time.sleep(1)
+                out[visit] = (sent[0] - before, first)
+    finally:
+        server.shutdown()
+        server.server_close()
+    return out
+
+
 def measure(build: Path, seconds: int) -> dict:
     server = FileServer(build)
     try:
@@ -106,16 +172,23 @@ def main() -> int:
     ap.add_argument("--runs", type=int, default=3, help="page loads; start-up figures are their medians")
     args = ap.parse_args()
     build = Path(args.build)
-    files = [build / name for name in ("index.html", "quorvel.js", "quorvel.wasm")]
-    if not all(f.exists() for f in files):
+    worker = build / "quorvel-sw.js"
+    names = re.findall(r"'([^']+)'", re.search(r"const FILES = \[(.*)\]", worker.read_text()).group(1)) \
+        if worker.exists() else []
+    files = [build / ("index.html" if n == "./" else n) for n in names] + [worker]
+    if not names or not all(f.exists() for f in files):
         print(f"{build} has no page: cmake --preset web && cmake --build --preset web", file=sys.stderr)
         return 2
     raw = sum(f.stat().st_size for f in files)
     packed = sum(len(gzip.compress(f.read_bytes(), 9)) for f in files)
     runs = [measure(build, args.seconds) for _ in range(args.runs)]
     periods = [p for r in runs for p in r["periods"]]
-    print(f"download: {raw} bytes in 3 files ({', '.join(f'{f.name} {f.stat().st_size}' for f in files)}); "
+    print(f"download: {raw} bytes in {len(files)} files ({', '.join(f'{f.name} {f.stat().st_size}' for f in files)}); "
           f"{packed} bytes gzipped; on the wire here {runs[0]['wire']} bytes")
+    for how in ("plain", "serve-web.py"):
+        v = visits(build, how)
+        print(f"sent by the {how} server: first visit {v['first'][0]} bytes (first frame at {v['first'][1]:.0f} ms), "
+              f"repeat visit {v['repeat'][0]} bytes (first frame at {v['repeat'][1]:.0f} ms)")
     print(f"navigation to the form shown: {statistics.median(r['shown'] for r in runs):.0f} ms; "
           f"to the first frame with START pressed then: {statistics.median(r['first'] for r in runs):.0f} ms "
           f"(medians of {len(runs)} loads)")

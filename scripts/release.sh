@@ -2,7 +2,7 @@
 # Makes the files a release hands out, in build/release/:
 #   quorvel_VERSION-1_amd64.deb         the Linux program for Debian 12 / Ubuntu (linux preset)
 #   quorvel-VERSION-windows-x86.zip     quorvel.exe with README.txt and LICENSE.txt (windows preset)
-#   quorvel-VERSION-web.zip             the page: index.html, quorvel.js, quorvel.wasm (web preset)
+#   quorvel-VERSION-web.zip             the page: index.html and the files it loads (web preset)
 #   SHA256SUMS                          their SHA-256 sums (sha256sum -c SHA256SUMS checks them)
 # It installs what is missing, builds the three presets in their usual trees (build/linux,
 # build/windows, build/web: scripts/test.sh reuses them) and lets CPack pack them

@@ -35,6 +35,29 @@ mergeInto(LibraryManager.library, {
       WebPage.queue.push(message);
       WebPage.wakeSoon();
     },
+    // The main form, which hears the keys the page types for the user (0: none yet).
+    mainForm: 0,
+    // A key typed to the main form from outside it, by the page's own controls: the very message
+    // a key press in the form sends, so the form hears it first, whichever control has the focus.
+    typeKey: function(character) {
+      if (WebPage.mainForm) WebPage.post([2, WebPage.mainForm, character, 0]);
+    },
+    // The element of the page that Tab reaches after (or, backwards, before) the form, outside it;
+    // null when the page has none there.
+    besideForm: function(form, backwards) {
+      var candidates =
+          document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]');
+      var found = null;
+      for (var i = 0; i < candidates.length; ++i) {
+        var e = candidates[i];
+        var reached = e.tabIndex >= 0 && !e.disabled && e.getClientRects().length;
+        if (form.contains(e) || !reached) continue;
+        var after = form.compareDocumentPosition(e) & Node.DOCUMENT_POSITION_FOLLOWING;
+        if (backwards && !after) found = e;
+        if (!backwards && after) return e;
+      }
+      return found;
+    },
     // Never resumes C++ inside a DOM event's dispatch: a check box reverts a cancelled click only
     // after its listeners ran, and would undo a state the layer had set meanwhile.
     wakeSoon: function() {

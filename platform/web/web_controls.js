@@ -18,6 +18,11 @@ mergeInto(LibraryManager.library, {
     } else {
       outer = document.createElement('canvas');
       outer.className = 'quorvel-image';
+      // A picture to assistive technology, named by the page (Module.quorvelPictureName), with
+      // whether it is animating (web_image.js).
+      outer.setAttribute('role', 'img');
+      outer.pictureName = Module['quorvelPictureName'] || 'Picture';
+      outer.setAttribute('aria-label', outer.pictureName + ', not animating');
       // A canvas of no pixels shows nothing: the form's background, until there is a picture.
       outer.width = outer.height = 0;
     }

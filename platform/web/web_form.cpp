@@ -6,8 +6,9 @@
 //  [ ] no frame to drag and no placement: the page lays the form out itself
 //  [x] keys: every character typed in the form goes to the layer first (from the queue), so Esc
 //      works whichever control has the focus; a swallowed key never reaches the control
-//  [x] Tab and Shift+Tab walk the layout's tab order round; the first control has the focus at
-//      first
+//  [x] Tab and Shift+Tab walk the layout's tab order; past either end the focus leaves the form
+//      for the page's own controls (round only on a page of nothing else); the first control has
+//      the focus at first
 //  [x] no close request: closing the tab ends the page, and with it the program
 #include <vector>
 

@@ -18,6 +18,10 @@ mergeInto(LibraryManager.library, {
     form.tabOrder = [];
     var handle = WebPage.add(form);
     form.setAttribute('aria-labelledby', caption.id = 'quorvel-caption-' + handle);
+    // The client area takes the focus from a click on it: to assistive technology, the window's
+    // controls as a group with the window's name.
+    client.setAttribute('role', 'group');
+    client.setAttribute('aria-labelledby', caption.id);
     // The heading bar stands for a window's title bar: clicking it leaves the focus where it was
     // in the form, or brings it to the form.
     caption.addEventListener('mousedown', function(event) {
@@ -27,6 +31,11 @@ mergeInto(LibraryManager.library, {
     client.addEventListener('keydown', function(event) {
       if (event.ctrlKey || event.altKey || event.metaKey) return;
       if (event.key === 'Tab') {
+        // Tab on the last control of the tab order (Shift+Tab on the first) leaves the form for
+        // the page, as the browser moves it; within the form the layer walks its tab order.
+        var order = form.tabOrder, at = order.indexOf(document.activeElement);
+        var edge = order.length && at === (event.shiftKey ? 0 : order.length - 1);
+        if (edge && !WebPage.queue.length) return;
         event.preventDefault();
         WebPage.post([3, handle, event.shiftKey ? 1 : 0]);
         return;
@@ -56,6 +65,7 @@ mergeInto(LibraryManager.library, {
   web_form_set_main: function(form) {
     var f = WebPage.elements[form];
     f.main = true;
+    WebPage.mainForm = form;
     document.title = f.caption.textContent;
   },
 
@@ -74,6 +84,13 @@ mergeInto(LibraryManager.library, {
       control.focusable.tabIndex = 0;
       f.tabOrder.push(control.focusable);
     }
+    // The controls' elements in tab order, so that the browser, coming into the form with Tab or
+    // Shift+Tab, and a screen reader, reading it, go the form's way too.
+    var focused = document.activeElement;
+    f.tabOrder.forEach(function(focusable) {
+      f.client.append(focusable.closest('[data-control]'));
+    });
+    if (focused && focused !== document.activeElement && focused.isConnected) focused.focus();
   },
 
   web_form_show__deps: ['$WebPage'],
@@ -85,9 +102,17 @@ mergeInto(LibraryManager.library, {
 
   web_form_move_focus__deps: ['$WebPage'],
   web_form_move_focus: function(form, backwards) {
-    var order = WebPage.elements[form].tabOrder;
+    var f = WebPage.elements[form], order = f.tabOrder;
     if (!order.length) return;
     var at = order.indexOf(document.activeElement);
+    // Past either end the focus leaves the form for the page's own controls, when there are any;
+    // only a page of nothing but the form walks round.
+    var last = at === (backwards ? 0 : order.length - 1);
+    var beside = last ? WebPage.besideForm(f, backwards) : null;
+    if (beside) {
+      beside.focus();
+      return;
+    }
     var next = at < 0 ? (backwards ? order.length - 1 : 0)
                       : (at + (backwards ? order.length - 1 : 1)) % order.length;
     order[next].focus();

@@ -8,6 +8,8 @@
 //  [x] no picture: the canvas has no pixels and the form's background shows
 //  [ ] no smoothing and no other scaling than pixel repetition, whatever the factor
 //  [ ] no focus, no mouse and no keys of its own: the image is only drawn
+//  [x] to assistive technology a picture with the page's name for it, saying whether it is
+//      animating (web_image.js)
 #include <cstddef>
 #include <vector>
 

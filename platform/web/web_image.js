@@ -1,8 +1,35 @@
 // The page's side of the image: its picture put on its canvas.
 mergeInto(LibraryManager.library, {
+  // Pictures following each other are an animation: the canvas's accessible name says so while
+  // they come, and changes only when that starts or stops, never with each picture. An animation
+  // has stopped when no picture came for half a second.
+  $WebImage: {
+    still: 500,
+    animating: function(canvas, now) {
+      var last = canvas.lastPaint;
+      canvas.lastPaint = now;
+      if (last !== undefined && now - last < WebImage.still && !canvas.isAnimating) {
+        canvas.isAnimating = true;
+        canvas.setAttribute('aria-label', canvas.pictureName + ', animating');
+      }
+      if (!canvas.stillTimer) canvas.stillTimer = setTimeout(function check() {
+        var idle = performance.now() - canvas.lastPaint;
+        if (idle < WebImage.still) {
+          canvas.stillTimer = setTimeout(check, WebImage.still - idle);
+          return;
+        }
+        canvas.stillTimer = 0;
+        if (canvas.isAnimating) {
+          canvas.isAnimating = false;
+          canvas.setAttribute('aria-label', canvas.pictureName + ', not animating');
+        }
+      }, WebImage.still);
+    },
+  },
+
   // Shows width x height RGBA pixels; without stretch at their own size, else filling the
   // element, each pixel a plain block (image-rendering: pixelated in the page's style).
-  web_image_show__deps: ['$WebPage'],
+  web_image_show__deps: ['$WebPage', '$WebImage'],
   web_image_show: function(image, rgba, width, height, stretch) {
     var canvas = WebPage.elements[image];
     if (!rgba || width <= 0 || height <= 0) {
@@ -19,6 +46,7 @@ mergeInto(LibraryManager.library, {
     canvas.context = canvas.context || canvas.getContext('2d', {alpha: false});
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     canvas.context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    WebImage.animating(canvas, performance.now());
     WebPage.paints.push(performance.now());
     if (WebPage.paints.length > 4096) WebPage.paints.splice(0, 2048);
     ++WebPage.paintCount;

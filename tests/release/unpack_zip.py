@@ -8,7 +8,8 @@ The .zip of the kind must be the only one in RELEASE_DIR, newer than the build's
 BUILD_DIR, and hold exactly its files in one top folder:
   windows  quorvel.exe, stripped (no COFF symbol table, no debug sections), with README.txt and
            LICENSE.txt equal to the tree's README.md and LICENSE
-  web      index.html, quorvel.js and quorvel.wasm, each equal to the build's own
+  web      the page's files (index.html, its style, script, manifest, icons and service worker,
+           quorvel.js and quorvel.wasm), each equal to the build's own
 OUT_DIR then holds the files themselves. Exits 1 with the reason on any failure.
 """
 
@@ -64,7 +65,9 @@ def check_web(files, build_dir):
 KINDS = {
     "windows": ("quorvel-*-windows-x86.zip", "quorvel.exe",
                 ("quorvel.exe", "README.txt", "LICENSE.txt"), check_windows),
-    "web": ("quorvel-*-web.zip", "quorvel.wasm", ("index.html", "quorvel.js", "quorvel.wasm"),
+    "web": ("quorvel-*-web.zip", "quorvel.wasm",
+            ("index.html", "quorvel.css", "quorvel-page.js", "quorvel.js", "quorvel.wasm",
+             "quorvel.webmanifest", "quorvel-32.png", "quorvel-256.png", "quorvel-sw.js"),
             check_web),
 }
 

@@ -46,11 +46,13 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 
 class FileServer:
-    """Serves a folder on 127.0.0.1 and a free port, in a thread, until closed."""
+    """Serves a folder on 127.0.0.1 and a free port (or the port given: the same origin as a
+    server closed before), in a thread, until closed."""
 
-    def __init__(self, folder: Path):
+    def __init__(self, folder: Path, port: int = 0):
         handler = lambda *a, **k: _QuietHandler(*a, directory=str(folder), **k)  # noqa: E731
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+        self.port = self.httpd.server_address[1]
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
@@ -101,8 +103,10 @@ def decode_png(data: bytes) -> Screenshot:
         if channels == 3:
             out += row
         else:
-            del row[3::4]
-            out += row
+            # A copy: the next row is unfiltered against this one with its alpha bytes.
+            rgb = bytearray(row)
+            del rgb[3::4]
+            out += rgb
     return Screenshot(width, height, bytes(out))
 
 
@@ -116,10 +120,11 @@ KEYS = {
 
 
 class Browser:
-    """One headless Chromium with one page, at a given device-pixel ratio."""
+    """One headless Chromium with one page, at a given device-pixel ratio; with phone=True as a
+    phone's browser: a mobile viewport (the page's viewport meta applies) and touch input."""
 
-    def __init__(self, scale: int = 1, width: int = 800, height: int = 600):
-        self.scale, self.width, self.height = scale, width, height
+    def __init__(self, scale: float = 1, width: int = 800, height: int = 600, phone: bool = False):
+        self.scale, self.width, self.height, self.phone = scale, width, height, phone
         self.events: List[Dict[str, Any]] = []
         self._next_id = 0
         self.profile = Path(tempfile.mkdtemp(prefix="quorvel-chromium-"))
@@ -159,7 +164,10 @@ class Browser:
         self.call("Page.enable")
         self.call("Runtime.enable")
         self.call("Emulation.setDeviceMetricsOverride", width=self.width, height=self.height,
-                  deviceScaleFactor=self.scale, mobile=False)
+                  deviceScaleFactor=self.scale, mobile=self.phone)
+        if self.phone:
+            self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+            self.call("Emulation.setEmitTouchEventsForMouse", enabled=True, configuration="mobile")
 
     def close(self) -> None:
         if self.ws:
@@ -234,6 +242,28 @@ class Browser:
         cx, cy, _, _ = self.client_rect()
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent", type=kind, x=cx + x, y=cy + y, button="left", clickCount=1)
+
+    def rect(self, selector: str) -> Tuple[float, float, float, float]:
+        """An element's box in CSS pixels of the viewport: x, y, width, height."""
+        r = self.wait_for(f"(() => {{ const e = document.querySelector({selector!r}); if (!e) return null;"
+                          " const r = e.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()",
+                          30, selector)
+        return tuple(r)
+
+    def click_on(self, selector: str) -> None:
+        """A left click in the middle of the element, as a mouse gives it."""
+        x, y, w, h = self.rect(selector)
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, x=x + w / 2, y=y + h / 2, button="left", clickCount=1)
+
+    def tap(self, x: float, y: float) -> None:
+        """A tap of one finger at (x, y), CSS pixels of the viewport."""
+        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def tap_on(self, selector: str) -> None:
+        x, y, w, h = self.rect(selector)
+        self.tap(x + w / 2, y + h / 2)
 
     def key(self, name: str, shift: bool = False) -> None:
         key, code, vk, text = KEYS[name] if name in KEYS else (name, "Key" + name.upper(), ord(name.upper()), name)
