@@ -11,6 +11,7 @@ framematch and x11close are (CTest sets both).
 """
 
 import os
+import re
 import subprocess
 import sys
 import time
@@ -309,8 +310,8 @@ class Keyboard(QuorvelTest):
 
 
 class WindowManager(QuorvelTest):
-    """Under real window managers: maximise where the window manager allows a window that may not
-    be resized to be maximised; never resizing."""
+    """Under real window managers: never resizable by dragging; maximise where the window manager
+    allows a window that may not be resized to be maximised."""
 
     def test_xfwm4_maximizes(self):
         self.check("xfwm4", maximizes=True)
@@ -322,23 +323,76 @@ class WindowManager(QuorvelTest):
         # openbox maximises only windows it may resize.
         self.check("openbox", maximizes=False)
 
-    def check(self, wm, maximizes):
-        self.session.start_window_manager(wm)
-        app = self.launch()
-        deadline = time.monotonic() + 10
-        while not (actions := app.wm_allowed_actions()):  # set once the window is managed
-            self.assertLess(time.monotonic(), deadline, f"{wm} never managed the window")
-            time.sleep(0.1)
-        self.assertNotIn("RESIZE", actions)
-        self.assertEqual({"MAXIMIZE_HORZ", "MAXIMIZE_VERT"} <= set(actions), maximizes, actions)
+    def test_mutter_keeps_the_size(self):
+        # GNOME's window manager, and KDE's below, let the user resize a window whose size hints
+        # give only a minimum, whatever its Motif hints say; a fixed size is offered no maximise.
+        self.check("mutter", maximizes=False)
 
-        # A still frame, the pointer on the background and off the window manager's panels (a
-        # hovered button looks different, a panel's tooltip would cover the window).
+    def test_kwin_keeps_the_size(self):
+        self.check("kwin", maximizes=False)
+
+    def test_a_new_window_manager_decides_anew(self):
+        # Each window manager takes over from the one before while the window stays: a fixed size
+        # for one that would allow a resize, and maximising again for one that allows it without.
+        steps = [("mutter", False), ("xfwm4", True), ("kwin", False), ("icewm", True)]
+        app = None
+        for i, (wm, maximizes) in enumerate(steps):
+            with self.subTest(wm=wm):
+                self.session.start_window_manager(wm, replace=i > 0)
+                if app is None:
+                    app = self.launch()
+                actions = self.wait_actions(
+                    app, wm, lambda a: ({"MAXIMIZE_HORZ", "MAXIMIZE_VERT"} <= set(a)) == maximizes)
+                self.assertNotIn("RESIZE", actions)
+                self.assertEqual(self.maximum_size(app) is None, maximizes)
+                self.drag_corner(app)
+        self.still_after_a_run(app)
+
+    def wait_actions(self, app, wm, settled=lambda actions: True, timeout=10.0):
+        """What the window manager offers once it manages the window and no longer offers a resize
+        (a window manager may offer one until the program has fixed the size)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            actions = app.wm_allowed_actions()
+            if actions and "RESIZE" not in actions and settled(actions):
+                return actions
+            if time.monotonic() > deadline:
+                self.fail(f"{wm} offers {actions or 'nothing'}")
+            time.sleep(0.1)
+
+    def maximum_size(self, app):
+        hints = self.session.run(["xprop", "-id", str(app.window), "WM_NORMAL_HINTS"]).stdout
+        m = re.search(r"maximum size: (\d+) by (\d+)", hints)
+        return (int(m.group(1)), int(m.group(2))) if m else None
+
+    def drag_corner(self, app):
+        """Drags the frame's bottom-right corner by +100+100; the client keeps its size. Where the
+        frame has no border there (mutter's, KWin's Breeze), the window manager takes the drag a
+        few pixels outside the client area."""
+        g = app.geometry()
+        _, right, _, bottom = app.frame_extents()
+        corner = (g.x + g.width + (right - 1 if right else 2), g.y + g.height + (bottom - 1 if bottom else 2))
+        app.drag(corner, (100, 100))
+        time.sleep(1.0)
+        self.assertEqual((app.geometry().width, app.geometry().height), CLIENT)
+
+    def still_after_a_run(self, app):
+        """Exact frames after START, then a still one, the pointer on the background and off the
+        window manager's panels (a hovered button looks different, a panel's tooltip would cover
+        the window)."""
         self.session.run(["xdotool", "mousemove", "--window", str(app.window), "300", "200"])
         app.key("space")  # START has the focus
         self.wait_setting(app, "spin")
         app.key("Escape")
-        self.assert_still(app)
+        return self.assert_still(app)
+
+    def check(self, wm, maximizes):
+        self.session.start_window_manager(wm)
+        app = self.launch()
+        actions = self.wait_actions(app, wm)
+        self.assertEqual({"MAXIMIZE_HORZ", "MAXIMIZE_VERT"} <= set(actions), maximizes, actions)
+        self.drag_corner(app)
+        self.still_after_a_run(app)
         before = app.screenshot()
         face = before.pixel(300, 200)
 
