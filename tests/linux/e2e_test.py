@@ -12,6 +12,7 @@ framematch and x11close are (CTest sets both).
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -20,7 +21,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "x11"))
 from form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER  # noqa: E402
-from harness import REPO, FrameMatch, Program, Session  # noqa: E402
+from harness import REPO, FrameMatch, HarnessError, Program, Session  # noqa: E402
 
 PROGRAM = os.environ.get("QUORVEL_PROGRAM", str(REPO / "build" / "linux" / "quorvel"))
 
@@ -89,6 +90,23 @@ class QuorvelTest(unittest.TestCase):
         time.sleep(0.3)
         self.assertEqual(before, app.screenshot(), "the picture still changes")
         return m
+
+    def wait_actions(self, app, wm, settled=lambda actions: True, timeout=10.0):
+        """What the window manager offers once it manages the window and no longer offers a resize
+        (a window manager may offer one until the program has fixed the size)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            actions = app.wm_allowed_actions()
+            if actions and "RESIZE" not in actions and settled(actions):
+                return actions
+            if time.monotonic() > deadline:
+                self.fail(f"{wm} offers {actions or 'nothing'}")
+            time.sleep(0.1)
+
+    def maximum_size(self, app):
+        hints = self.session.run(["xprop", "-id", str(app.window), "WM_NORMAL_HINTS"]).stdout
+        m = re.search(r"maximum size: (\d+) by (\d+)", hints)
+        return (int(m.group(1)), int(m.group(2))) if m else None
 
 
 class Startup(QuorvelTest):
@@ -348,23 +366,6 @@ class WindowManager(QuorvelTest):
                 self.drag_corner(app)
         self.still_after_a_run(app)
 
-    def wait_actions(self, app, wm, settled=lambda actions: True, timeout=10.0):
-        """What the window manager offers once it manages the window and no longer offers a resize
-        (a window manager may offer one until the program has fixed the size)."""
-        deadline = time.monotonic() + timeout
-        while True:
-            actions = app.wm_allowed_actions()
-            if actions and "RESIZE" not in actions and settled(actions):
-                return actions
-            if time.monotonic() > deadline:
-                self.fail(f"{wm} offers {actions or 'nothing'}")
-            time.sleep(0.1)
-
-    def maximum_size(self, app):
-        hints = self.session.run(["xprop", "-id", str(app.window), "WM_NORMAL_HINTS"]).stdout
-        m = re.search(r"maximum size: (\d+) by (\d+)", hints)
-        return (int(m.group(1)), int(m.group(2))) if m else None
-
     def drag_corner(self, app):
         """Drags the frame's bottom-right corner by +100+100; the client keeps its size. Where the
         frame has no border there (mutter's, KWin's Breeze), the window manager takes the drag a
@@ -433,6 +434,58 @@ class WindowManager(QuorvelTest):
             self.assertLess(time.monotonic(), deadline, f"the window stayed at {g}")
             time.sleep(0.1)
         return g
+
+
+class KWinWaylandSession(Session):
+    """KDE's Wayland compositor on a virtual screen, with the X server it starts for X11 programs
+    (XWayland) as this session's display. kwin_wayland refuses to start from /usr/bin, whose copy
+    carries a file capability, so a plain copy of it runs."""
+
+    def start(self) -> None:
+        kwin = shutil.which("kwin_wayland")
+        if kwin is None:
+            raise unittest.SkipTest("kwin_wayland not installed: run scripts/install-deps.sh test")
+        copy = self.workdir / "kwin_wayland"
+        shutil.copy(kwin, copy)
+        runtime = self.workdir / "runtime"
+        runtime.mkdir(mode=0o700)
+        told = self.workdir / "display"
+        # KWin starts XWayland, then the program it is given (each argument a program of its own),
+        # with DISPLAY set to XWayland's.
+        tell = self.workdir / "tell-display"
+        tell.write_text(f'#!/bin/sh\necho "$DISPLAY" > "{told}"\nexec sleep 3600\n')
+        tell.chmod(0o755)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
+        env.update(HOME=str(self.workdir), XDG_RUNTIME_DIR=str(runtime))
+        self.programs.append(Program(self, [
+            "dbus-run-session", "--", str(copy), "--virtual", "--xwayland", "--no-lockscreen",
+            "--socket", "wayland-quorvel", str(tell)], env, None, self.workdir / "kwin.log"))
+        deadline = time.monotonic() + 30
+        while not (told.exists() and told.read_text().strip()):
+            if time.monotonic() > deadline:
+                raise HarnessError("kwin_wayland did not start XWayland; log:\n" +
+                                   (self.workdir / "kwin.log").read_text(errors="replace")[-2000:])
+            time.sleep(0.1)
+        self.display = told.read_text().strip()
+
+
+class XWayland(QuorvelTest):
+    """The program on XWayland under KDE's Wayland compositor, which is the X11 window manager of
+    XWayland's windows there: no resize and no maximise offered, and a fixed size. (A drag cannot be
+    tried: XTEST on XWayland does not reach the compositor's frames.)"""
+
+    def setUp(self):
+        self.session = KWinWaylandSession()
+        self.addCleanup(self.session.close)
+        self.session.start()
+
+    def test_kwin_wayland_keeps_the_size(self):
+        app = self.session.launch([PROGRAM])
+        app.wait_window("Quorvel")
+        actions = self.wait_actions(app, "kwin_wayland", lambda a: "MOVE" in a)
+        self.assertFalse({"MAXIMIZE_HORZ", "MAXIMIZE_VERT"} & set(actions), actions)
+        self.assertEqual(self.maximum_size(app), CLIENT)
+        self.assertEqual((app.geometry().width, app.geometry().height), CLIENT)
 
 
 class ScaleFactor(QuorvelTest):
