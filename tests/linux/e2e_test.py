@@ -438,8 +438,8 @@ class WindowManager(QuorvelTest):
 
 class KWinWaylandSession(Session):
     """KDE's Wayland compositor on a virtual screen, with the X server it starts for X11 programs
-    (XWayland) as this session's display. kwin_wayland refuses to start from /usr/bin, whose copy
-    carries a file capability, so a plain copy of it runs."""
+    (XWayland) as this session's display. The kwin_wayland in /usr/bin carries a file capability
+    and will not start from there, so a plain copy of it runs."""
 
     def start(self) -> None:
         kwin = shutil.which("kwin_wayland")
@@ -471,8 +471,9 @@ class KWinWaylandSession(Session):
 
 class XWayland(QuorvelTest):
     """The program on XWayland under KDE's Wayland compositor, which is the X11 window manager of
-    XWayland's windows there: no resize and no maximise offered, and a fixed size. (A drag cannot be
-    tried: XTEST on XWayland does not reach the compositor's frames.)"""
+    XWayland's windows there: no resize and no maximise offered, and a fixed size. (No drag: KWin
+    draws the frame outside the X server, where XTEST's input does not go; a drag there leaves
+    even a resizable window as it was.)"""
 
     def setUp(self):
         self.session = KWinWaylandSession()
