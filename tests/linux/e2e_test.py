@@ -10,6 +10,7 @@ QUORVEL_PROGRAM names the program (default build/linux/quorvel); QUORVEL_TOOLS_D
 framematch and x11close are (CTest sets both).
 """
 
+import json
 import os
 import re
 import shutil
@@ -441,52 +442,99 @@ class KWinWaylandSession(Session):
     (XWayland) as this session's display. The kwin_wayland in /usr/bin carries a file capability
     and will not start from there, so a plain copy of it runs."""
 
+    SOCKET = "wayland-quorvel"
+
     def start(self) -> None:
         kwin = shutil.which("kwin_wayland")
         if kwin is None:
             raise unittest.SkipTest("kwin_wayland not installed: run scripts/install-deps.sh test")
         copy = self.workdir / "kwin_wayland"
         shutil.copy(kwin, copy)
-        runtime = self.workdir / "runtime"
-        runtime.mkdir(mode=0o700)
-        told = self.workdir / "display"
+        self.runtime = self.workdir / "runtime"
+        self.runtime.mkdir(mode=0o700)
+        self.scripts = 0
         # KWin starts XWayland, then the program it is given (each argument a program of its own),
-        # with DISPLAY set to XWayland's.
-        tell = self.workdir / "tell-display"
-        tell.write_text(f'#!/bin/sh\necho "$DISPLAY" > "{told}"\nexec sleep 3600\n')
+        # with DISPLAY set to XWayland's and the session bus KWin is on.
+        tell = self.workdir / "tell"
+        tell.write_text(f'#!/bin/sh\necho "$DBUS_SESSION_BUS_ADDRESS" > "{self.workdir}/bus"\n'
+                        f'echo "$DISPLAY" > "{self.workdir}/display"\nexec sleep 3600\n')
         tell.chmod(0o755)
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
-        env.update(HOME=str(self.workdir), XDG_RUNTIME_DIR=str(runtime))
-        self.programs.append(Program(self, [
-            "dbus-run-session", "--", str(copy), "--virtual", "--xwayland", "--no-lockscreen",
-            "--socket", "wayland-quorvel", str(tell)], env, None, self.workdir / "kwin.log"))
+        env.update(HOME=str(self.workdir), XDG_RUNTIME_DIR=str(self.runtime))
+        self.kwin = Program(self, ["dbus-run-session", "--", str(copy), "--virtual", "--xwayland",
+                                   "--no-lockscreen", "--socket", self.SOCKET, str(tell)],
+                            env, None, self.workdir / "kwin.log")
+        self.programs.append(self.kwin)
+        told = self.workdir / "display"
         deadline = time.monotonic() + 30
         while not (told.exists() and told.read_text().strip()):
             if time.monotonic() > deadline:
-                raise HarnessError("kwin_wayland did not start XWayland; log:\n" +
-                                   (self.workdir / "kwin.log").read_text(errors="replace")[-2000:])
+                raise HarnessError(f"kwin_wayland did not start XWayland; log:\n{self.kwin.output()[-2000:]}")
             time.sleep(0.1)
         self.display = told.read_text().strip()
+        self.bus = (self.workdir / "bus").read_text().strip()
+
+    def wayland_env(self):
+        """What a program needs to run natively on this compositor."""
+        return {"WAYLAND_DISPLAY": self.SOCKET, "XDG_RUNTIME_DIR": str(self.runtime), "QT_QPA_PLATFORM": "wayland"}
+
+    def windows(self):
+        """What KWin itself holds of each window, by its caption: whether the user may resize it and
+        maximise it, as a script run inside KWin prints it."""
+        self.scripts += 1
+        mark = f"quorvel-window-{self.scripts}"
+        script = self.workdir / f"{mark}.js"
+        script.write_text(
+            "var all = workspace.clientList();\n"
+            "for (var i = 0; i < all.length; ++i)\n"
+            f"    print('{mark}', JSON.stringify({{caption: all[i].caption, resizeable: all[i].resizeable,"
+            " maximizable: all[i].maximizable}));\n")
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus)
+        for call in (["org.kde.kwin.Scripting.loadScript", f"string:{script}", f"string:{mark}"],
+                     ["org.kde.kwin.Scripting.start"]):
+            subprocess.run(["dbus-send", "--session", "--dest=org.kde.KWin", "--print-reply", "/Scripting", *call],
+                           env=env, check=True, capture_output=True, timeout=30)
+        deadline = time.monotonic() + 5
+        while True:
+            lines = [line.split(mark, 1)[1] for line in self.kwin.output().splitlines() if mark in line]
+            if lines or time.monotonic() > deadline:
+                return {w["caption"]: w for w in map(json.loads, lines)}
+            time.sleep(0.1)
 
 
-class XWayland(QuorvelTest):
-    """The program on XWayland under KDE's Wayland compositor, which is the X11 window manager of
-    XWayland's windows there: no resize and no maximise offered, and a fixed size. (No drag: KWin
-    draws the frame outside the X server, where XTEST's input does not go; a drag there leaves
-    even a resizable window as it was.)"""
+class KWinWayland(QuorvelTest):
+    """Under KDE's Wayland compositor, natively and on XWayland, where KWin is the X11 window
+    manager of XWayland's windows: neither resizable nor maximisable, by what KWin itself holds of
+    the window. (No drag: KWin draws the frames outside the X server, where XTEST's input does not
+    go; a drag there leaves even a resizable window as it was.)"""
 
     def setUp(self):
         self.session = KWinWaylandSession()
         self.addCleanup(self.session.close)
         self.session.start()
 
-    def test_kwin_wayland_keeps_the_size(self):
+    def wait_kwin_window(self):
+        deadline = time.monotonic() + 20
+        while "Quorvel" not in (windows := self.session.windows()):
+            if time.monotonic() > deadline:
+                self.fail(f"KWin never had the window: {windows}")
+        return windows["Quorvel"]
+
+    def test_on_xwayland_keeps_the_size(self):
         app = self.session.launch([PROGRAM])
         app.wait_window("Quorvel")
         actions = self.wait_actions(app, "kwin_wayland", lambda a: "MOVE" in a)
         self.assertFalse({"MAXIMIZE_HORZ", "MAXIMIZE_VERT"} & set(actions), actions)
         self.assertEqual(self.maximum_size(app), CLIENT)
         self.assertEqual((app.geometry().width, app.geometry().height), CLIENT)
+        window = self.wait_kwin_window()
+        self.assertEqual((window["resizeable"], window["maximizable"]), (False, False), window)
+
+    def test_natively_keeps_the_size(self):
+        # KWin draws the frame, so its title bar shows no maximise button for this window.
+        self.session.launch([PROGRAM], env=self.session.wayland_env())
+        window = self.wait_kwin_window()
+        self.assertEqual((window["resizeable"], window["maximizable"]), (False, False), window)
 
 
 class ScaleFactor(QuorvelTest):
