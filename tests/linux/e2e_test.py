@@ -488,17 +488,20 @@ class KWinWaylandSession(Session):
             "var all = workspace.clientList();\n"
             "for (var i = 0; i < all.length; ++i)\n"
             f"    print('{mark}', JSON.stringify({{caption: all[i].caption, resizeable: all[i].resizeable,"
-            " maximizable: all[i].maximizable}));\n")
+            " maximizable: all[i].maximizable}));\n"
+            f"print('{mark}', 'null');\n")
         env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus)
         for call in (["org.kde.kwin.Scripting.loadScript", f"string:{script}", f"string:{mark}"],
                      ["org.kde.kwin.Scripting.start"]):
             subprocess.run(["dbus-send", "--session", "--dest=org.kde.KWin", "--print-reply", "/Scripting", *call],
                            env=env, check=True, capture_output=True, timeout=30)
-        deadline = time.monotonic() + 5
+        deadline = time.monotonic() + 10
         while True:
-            lines = [line.split(mark, 1)[1] for line in self.kwin.output().splitlines() if mark in line]
-            if lines or time.monotonic() > deadline:
-                return {w["caption"]: w for w in map(json.loads, lines)}
+            said = [json.loads(line.split(mark, 1)[1]) for line in self.kwin.output().splitlines() if mark in line]
+            if said and said[-1] is None:  # the script's last line
+                return {w["caption"]: w for w in said[:-1]}
+            if time.monotonic() > deadline:
+                raise HarnessError(f"the script run in KWin said nothing; log:\n{self.kwin.output()[-2000:]}")
             time.sleep(0.1)
 
 
@@ -518,6 +521,7 @@ class KWinWayland(QuorvelTest):
         while "Quorvel" not in (windows := self.session.windows()):
             if time.monotonic() > deadline:
                 self.fail(f"KWin never had the window: {windows}")
+            time.sleep(0.2)
         return windows["Quorvel"]
 
     def test_on_xwayland_keeps_the_size(self):
