@@ -21,6 +21,12 @@ test_packages+=(xvfb xdotool x11-utils imagemagick libx11-dev)
 # Maximising and the storms under real window managers (xfwm4 reaches its settings over a session
 # bus), and the program on Wayland under weston's headless compositor.
 test_packages+=(xfwm4 dbus-daemon icewm openbox weston)
+# GNOME's window manager, which lets the user resize a window that only refuses it in its Motif hints.
+test_packages+=(mutter)
+# KDE's, which does the same, with the Breeze frame its users see (KWin draws no frame without it).
+test_packages+=(kwin-x11 kwin-style-breeze)
+# KDE's Wayland compositor, with the XWayland it starts for X11 programs.
+test_packages+=(kwin-wayland xwayland)
 # The windows preset: the mingw-w64 i686 cross compiler, GoogleTest's sources to build with it, and
 # Wine with its 32-bit part (an i386 package) to run the tests, and Wine's own fonts (its Tahoma,
 # and the symbols of the caption buttons it draws).

@@ -10,7 +10,10 @@ QUORVEL_PROGRAM names the program (default build/linux/quorvel); QUORVEL_TOOLS_D
 framematch and x11close are (CTest sets both).
 """
 
+import json
 import os
+import re
+import shutil
 import subprocess
 import sys
 import time
@@ -19,7 +22,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "x11"))
 from form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER  # noqa: E402
-from harness import REPO, FrameMatch, Program, Session  # noqa: E402
+from harness import REPO, FrameMatch, HarnessError, Program, Session  # noqa: E402
 
 PROGRAM = os.environ.get("QUORVEL_PROGRAM", str(REPO / "build" / "linux" / "quorvel"))
 
@@ -88,6 +91,23 @@ class QuorvelTest(unittest.TestCase):
         time.sleep(0.3)
         self.assertEqual(before, app.screenshot(), "the picture still changes")
         return m
+
+    def wait_actions(self, app, wm, settled=lambda actions: True, timeout=10.0):
+        """What the window manager offers once it manages the window and no longer offers a resize
+        (a window manager may offer one until the program has fixed the size)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            actions = app.wm_allowed_actions()
+            if actions and "RESIZE" not in actions and settled(actions):
+                return actions
+            if time.monotonic() > deadline:
+                self.fail(f"{wm} offers {actions or 'nothing'}")
+            time.sleep(0.1)
+
+    def maximum_size(self, app):
+        hints = self.session.run(["xprop", "-id", str(app.window), "WM_NORMAL_HINTS"]).stdout
+        m = re.search(r"maximum size: (\d+) by (\d+)", hints)
+        return (int(m.group(1)), int(m.group(2))) if m else None
 
 
 class Startup(QuorvelTest):
@@ -309,8 +329,8 @@ class Keyboard(QuorvelTest):
 
 
 class WindowManager(QuorvelTest):
-    """Under real window managers: maximise where the window manager allows a window that may not
-    be resized to be maximised; never resizing."""
+    """Under real window managers: never resizable by dragging; maximise where the window manager
+    allows a window that may not be resized to be maximised."""
 
     def test_xfwm4_maximizes(self):
         self.check("xfwm4", maximizes=True)
@@ -322,23 +342,59 @@ class WindowManager(QuorvelTest):
         # openbox maximises only windows it may resize.
         self.check("openbox", maximizes=False)
 
-    def check(self, wm, maximizes):
-        self.session.start_window_manager(wm)
-        app = self.launch()
-        deadline = time.monotonic() + 10
-        while not (actions := app.wm_allowed_actions()):  # set once the window is managed
-            self.assertLess(time.monotonic(), deadline, f"{wm} never managed the window")
-            time.sleep(0.1)
-        self.assertNotIn("RESIZE", actions)
-        self.assertEqual({"MAXIMIZE_HORZ", "MAXIMIZE_VERT"} <= set(actions), maximizes, actions)
+    def test_mutter_keeps_the_size(self):
+        # GNOME's window manager, and KDE's below, let the user resize a window whose size hints
+        # give only a minimum, whatever its Motif hints say; a fixed size is offered no maximise.
+        self.check("mutter", maximizes=False)
 
-        # A still frame, the pointer on the background and off the window manager's panels (a
-        # hovered button looks different, a panel's tooltip would cover the window).
+    def test_kwin_keeps_the_size(self):
+        self.check("kwin", maximizes=False)
+
+    def test_a_new_window_manager_decides_anew(self):
+        # Each window manager takes over from the one before while the window stays: a fixed size
+        # for one that would allow a resize, and maximising again for one that allows it without.
+        steps = [("mutter", False), ("xfwm4", True), ("kwin", False), ("icewm", True)]
+        app = None
+        for i, (wm, maximizes) in enumerate(steps):
+            with self.subTest(wm=wm):
+                self.session.start_window_manager(wm, replace=i > 0)
+                if app is None:
+                    app = self.launch()
+                actions = self.wait_actions(
+                    app, wm, lambda a: ({"MAXIMIZE_HORZ", "MAXIMIZE_VERT"} <= set(a)) == maximizes)
+                self.assertNotIn("RESIZE", actions)
+                self.assertEqual(self.maximum_size(app) is None, maximizes)
+                self.drag_corner(app)
+        self.still_after_a_run(app)
+
+    def drag_corner(self, app):
+        """Drags the frame's bottom-right corner by +100+100; the client keeps its size. Where the
+        frame has no border there (mutter's, KWin's Breeze), the window manager takes the drag a
+        few pixels outside the client area."""
+        g = app.geometry()
+        _, right, _, bottom = app.frame_extents()
+        corner = (g.x + g.width + (right - 1 if right else 2), g.y + g.height + (bottom - 1 if bottom else 2))
+        app.drag(corner, (100, 100))
+        time.sleep(1.0)
+        self.assertEqual((app.geometry().width, app.geometry().height), CLIENT)
+
+    def still_after_a_run(self, app):
+        """Exact frames after START, then a still one, the pointer on the background and off the
+        window manager's panels (a hovered button looks different, a panel's tooltip would cover
+        the window)."""
         self.session.run(["xdotool", "mousemove", "--window", str(app.window), "300", "200"])
         app.key("space")  # START has the focus
         self.wait_setting(app, "spin")
         app.key("Escape")
-        self.assert_still(app)
+        return self.assert_still(app)
+
+    def check(self, wm, maximizes):
+        self.session.start_window_manager(wm)
+        app = self.launch()
+        actions = self.wait_actions(app, wm)
+        self.assertEqual({"MAXIMIZE_HORZ", "MAXIMIZE_VERT"} <= set(actions), maximizes, actions)
+        self.drag_corner(app)
+        self.still_after_a_run(app)
         before = app.screenshot()
         face = before.pixel(300, 200)
 
@@ -379,6 +435,110 @@ class WindowManager(QuorvelTest):
             self.assertLess(time.monotonic(), deadline, f"the window stayed at {g}")
             time.sleep(0.1)
         return g
+
+
+class KWinWaylandSession(Session):
+    """KDE's Wayland compositor on a virtual screen, with the X server it starts for X11 programs
+    (XWayland) as this session's display. The kwin_wayland in /usr/bin carries a file capability
+    and will not start from there, so a plain copy of it runs."""
+
+    SOCKET = "wayland-quorvel"
+
+    def start(self) -> None:
+        kwin = shutil.which("kwin_wayland")
+        if kwin is None:
+            raise unittest.SkipTest("kwin_wayland not installed: run scripts/install-deps.sh test")
+        copy = self.workdir / "kwin_wayland"
+        shutil.copy(kwin, copy)
+        self.runtime = self.workdir / "runtime"
+        self.runtime.mkdir(mode=0o700)
+        self.scripts = 0
+        # KWin starts XWayland, then the program it is given (each argument a program of its own),
+        # with DISPLAY set to XWayland's and the session bus KWin is on.
+        tell = self.workdir / "tell"
+        tell.write_text(f'#!/bin/sh\necho "$DBUS_SESSION_BUS_ADDRESS" > "{self.workdir}/bus"\n'
+                        f'echo "$DISPLAY" > "{self.workdir}/display"\nexec sleep 3600\n')
+        tell.chmod(0o755)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
+        env.update(HOME=str(self.workdir), XDG_RUNTIME_DIR=str(self.runtime))
+        self.kwin = Program(self, ["dbus-run-session", "--", str(copy), "--virtual", "--xwayland",
+                                   "--no-lockscreen", "--socket", self.SOCKET, str(tell)],
+                            env, None, self.workdir / "kwin.log")
+        self.programs.append(self.kwin)
+        told = self.workdir / "display"
+        deadline = time.monotonic() + 30
+        while not (told.exists() and told.read_text().strip()):
+            if time.monotonic() > deadline:
+                raise HarnessError(f"kwin_wayland did not start XWayland; log:\n{self.kwin.output()[-2000:]}")
+            time.sleep(0.1)
+        self.display = told.read_text().strip()
+        self.bus = (self.workdir / "bus").read_text().strip()
+
+    def wayland_env(self):
+        """What a program needs to run natively on this compositor."""
+        return {"WAYLAND_DISPLAY": self.SOCKET, "XDG_RUNTIME_DIR": str(self.runtime), "QT_QPA_PLATFORM": "wayland"}
+
+    def windows(self):
+        """What KWin itself holds of each window, by its caption: whether the user may resize it and
+        maximise it, as a script run inside KWin prints it."""
+        self.scripts += 1
+        mark = f"quorvel-window-{self.scripts}"
+        script = self.workdir / f"{mark}.js"
+        script.write_text(
+            "var all = workspace.clientList();\n"
+            "for (var i = 0; i < all.length; ++i)\n"
+            f"    print('{mark}', JSON.stringify({{caption: all[i].caption, resizeable: all[i].resizeable,"
+            " maximizable: all[i].maximizable}));\n"
+            f"print('{mark}', 'null');\n")
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus)
+        for call in (["org.kde.kwin.Scripting.loadScript", f"string:{script}", f"string:{mark}"],
+                     ["org.kde.kwin.Scripting.start"]):
+            subprocess.run(["dbus-send", "--session", "--dest=org.kde.KWin", "--print-reply", "/Scripting", *call],
+                           env=env, check=True, capture_output=True, timeout=30)
+        deadline = time.monotonic() + 10
+        while True:
+            said = [json.loads(line.split(mark, 1)[1]) for line in self.kwin.output().splitlines() if mark in line]
+            if said and said[-1] is None:  # the script's last line
+                return {w["caption"]: w for w in said[:-1]}
+            if time.monotonic() > deadline:
+                raise HarnessError(f"the script run in KWin said nothing; log:\n{self.kwin.output()[-2000:]}")
+            time.sleep(0.1)
+
+
+class KWinWayland(QuorvelTest):
+    """Under KDE's Wayland compositor, natively and on XWayland, where KWin is the X11 window
+    manager of XWayland's windows: neither resizable nor maximisable, by what KWin itself holds of
+    the window. (No drag: KWin draws the frames outside the X server, where XTEST's input does not
+    go; a drag there leaves even a resizable window as it was.)"""
+
+    def setUp(self):
+        self.session = KWinWaylandSession()
+        self.addCleanup(self.session.close)
+        self.session.start()
+
+    def wait_kwin_window(self):
+        deadline = time.monotonic() + 20
+        while "Quorvel" not in (windows := self.session.windows()):
+            if time.monotonic() > deadline:
+                self.fail(f"KWin never had the window: {windows}")
+            time.sleep(0.2)
+        return windows["Quorvel"]
+
+    def test_on_xwayland_keeps_the_size(self):
+        app = self.session.launch([PROGRAM])
+        app.wait_window("Quorvel")
+        actions = self.wait_actions(app, "kwin_wayland", lambda a: "MOVE" in a)
+        self.assertFalse({"MAXIMIZE_HORZ", "MAXIMIZE_VERT"} & set(actions), actions)
+        self.assertEqual(self.maximum_size(app), CLIENT)
+        self.assertEqual((app.geometry().width, app.geometry().height), CLIENT)
+        window = self.wait_kwin_window()
+        self.assertEqual((window["resizeable"], window["maximizable"]), (False, False), window)
+
+    def test_natively_keeps_the_size(self):
+        # KWin draws the frame, so its title bar shows no maximise button for this window.
+        self.session.launch([PROGRAM], env=self.session.wayland_env())
+        window = self.wait_kwin_window()
+        self.assertEqual((window["resizeable"], window["maximizable"]), (False, False), window)
 
 
 class ScaleFactor(QuorvelTest):

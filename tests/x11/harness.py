@@ -255,6 +255,23 @@ class Program:
         """Asks the window manager to maximise the window (or to restore it), as a task bar does."""
         self.session.run([_tool("x11maximize"), str(self._window()), "on" if on else "off"])
 
+    def frame_extents(self) -> Tuple[int, int, int, int]:
+        """The window manager's frame around the client area: left, right, top, bottom (zeros
+        without a frame)."""
+        out = self.session.run(["xprop", "-id", str(self._window()), "_NET_FRAME_EXTENTS"]).stdout
+        values = [int(v) for v in re.findall(r"\d+", out.partition("=")[2])]
+        return tuple(values) if len(values) == 4 else (0, 0, 0, 0)
+
+    def drag(self, start: Tuple[int, int], by: Tuple[int, int]) -> None:
+        """Presses the left button at a screen position and moves it there by ``by`` in steps, as
+        a hand does, then lets go."""
+        x, y = start
+        steps = []
+        for i in (1, 2, 3, 4):
+            steps += ["mousemove", str(x + by[0] * i // 4), str(y + by[1] * i // 4), "sleep", "0.1"]
+        self.session.run(["xdotool", "mousemove", str(x), str(y), "sleep", "0.3", "mousedown", "1",
+                          "sleep", "0.2", *steps, "mouseup", "1"])
+
     def wm_allowed_actions(self) -> List[str]:
         """What the window manager says the user may do with the window (_NET_WM_ALLOWED_ACTIONS)."""
         out = self.session.run(["xprop", "-id", str(self._window()), "_NET_WM_ALLOWED_ACTIONS"]).stdout
@@ -409,24 +426,38 @@ class Session:
             raise HarnessError(f"import failed: {r.stderr.decode(errors='replace').strip()}")
         return Screenshot.from_ppm(r.stdout)
 
-    def start_window_manager(self, name: str, timeout: float = 30) -> Program:
-        """Starts a window manager on this display (xfwm4, icewm or openbox) and waits until it
-        has taken over the screen. It gets a home of its own, so no setting of the user's is read
-        or written."""
+    def start_window_manager(self, name: str, timeout: float = 30, replace: bool = False) -> Program:
+        """Starts a window manager on this display (xfwm4, icewm, openbox, mutter or kwin) and waits
+        until it has taken over the screen; with ``replace``, from the one running. It gets a home
+        of its own, so no setting of the user's is read or written."""
         commands = {
             # xfwm4 reads its settings through xfconfd, which it reaches over a session bus.
             "xfwm4": ["dbus-run-session", "--", "xfwm4", "--compositor=off"],
             "icewm": ["icewm"],
             "openbox": ["openbox"],
+            # GNOME's and KDE's window managers want a session bus too. Both composite, on Xvfb
+            # through Mesa's software OpenGL (llvmpipe), which needs no setting; mutter always
+            # replaces whatever runs, KWin draws its own Breeze frame (kwin-style-breeze).
+            "mutter": ["dbus-run-session", "--", "mutter", "--x11", "--replace"],
+            "kwin": ["dbus-run-session", "--", "kwin_x11", "--replace"],
         }
+        command = commands[name]
+        if replace and "--replace" not in command:
+            command = [*command, "--replace"]
         home = self.workdir / f"home-{name}"
         home.mkdir(exist_ok=True)
+        runtime = home / "runtime"
+        runtime.mkdir(mode=0o700, exist_ok=True)
         if name == "openbox":
             _openbox_without_root_menus(home / ".config" / "openbox" / "rc.xml")
-        wm = self.launch(commands[name], env={"HOME": str(home), "XDG_CONFIG_HOME": str(home / ".config"),
-                                               "XDG_CACHE_HOME": str(home / ".cache")})
+        before = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout
+        wm = self.launch(command, env={"HOME": str(home), "XDG_CONFIG_HOME": str(home / ".config"),
+                                       "XDG_CACHE_HOME": str(home / ".cache"), "XDG_RUNTIME_DIR": str(runtime)})
         deadline = time.monotonic() + timeout
-        while "window id" not in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout:
+        while True:
+            now = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout
+            if "window id" in now and now != before:
+                break
             if not wm.running() or time.monotonic() > deadline:
                 raise HarnessError(f"{name} did not take over the screen; log:\n{wm.output()[-2000:]}")
             time.sleep(0.1)
