@@ -3,7 +3,8 @@
 #   check-reproducible.sh [WORK_DIR]
 # clones the commit twice into WORK_DIR (a new folder under /tmp by default), in folders of
 # different names and lengths, and runs scripts/release.sh in each, one after the other: the
-# second a few minutes later by the clock, in another time zone, locale and umask. It compares
+# second a few minutes later by the clock, in another time zone, locale and umask, with its
+# temporary files on another file system (/dev/shm) where there is one. It compares
 # the files the two made; where they differ, diffoscope shows how, and it exits 1. Uncommitted
 # changes are not part of it: it checks the commit.
 set -euo pipefail
@@ -38,8 +39,13 @@ release() {
   echo "check-reproducible: released in $dir in $((SECONDS - started)) s ($(date -u +%H:%M:%S) UTC)"
 }
 
+# The second packs on another file system where there is one (tmpfs): CPack sizes folders by it.
+other_tmp=${TMPDIR:-/tmp}
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  other_tmp=/dev/shm
+fi
 release "$first" QUORVEL_UMASK=022 TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8
-release "$second" QUORVEL_UMASK=077 TZ=Asia/Kathmandu LC_ALL=POSIX LANG=
+release "$second" QUORVEL_UMASK=077 TZ=Asia/Kathmandu LC_ALL=POSIX LANG= TMPDIR="$other_tmp"
 
 status=0
 names() { (cd "$1/build/release" && ls -1); }

@@ -10,7 +10,7 @@
 # the .deb and of the .zips, and quorvel.exe's header, which the strip as it is packed writes
 # anew. CPack takes the rest from the install rules, but it orders a .zip's entries as the folder
 # lists them and writes the packer's uid and gid into them: strip-nondeterminism puts them in
-# name order with uid and gid 0.
+# name order with uid and gid 0. The .deb's Installed-Size is counted again (below).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -50,5 +50,19 @@ if [ ${#made[@]} -ne 1 ]; then
 fi
 case "${made[0]}" in
   *.zip) strip-nondeterminism --type zip --timestamp "$SOURCE_DATE_EPOCH" "${made[0]}" >/dev/null ;;
+  *.deb)
+    # CPack's Installed-Size adds up the sizes of the folders as this file system keeps them (4 KB
+    # each on ext4, less on tmpfs): the .deb is made again by dpkg-deb, from what it holds, with
+    # the size counted as dpkg-gencontrol does (each file in KB rounded up, anything else 1).
+    tree="$work/deb"
+    dpkg-deb --raw-extract "${made[0]}" "$tree"
+    size=$(find "$tree" -mindepth 1 -path "$tree/DEBIAN" -prune -o -printf '%y %s\n' |
+      awk '$1 == "f" { kb += int(($2 + 1023) / 1024); next } { kb += 1 } END { print kb }')
+    sed -i "s/^Installed-Size: .*/Installed-Size: $size/" "$tree/DEBIAN/control"
+    # dpkg-deb only pulls times later than SOURCE_DATE_EPOCH back to it; a clock behind the
+    # commit would leave its own.
+    find "$tree" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
+    dpkg-deb --root-owner-group -Zgzip --build "$tree" "${made[0]}" >/dev/null
+    ;;
 esac
 cp "${made[0]}" "$out"/

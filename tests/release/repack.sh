@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Packs a preset's built tree again, as scripts/release.sh did, but a day earlier by the clock, in
-# another time zone, locale and umask, and wants the very bytes of the release's file:
+# another time zone, locale, umask and file system, and wants the very bytes of the release's
+# file:
 #   repack.sh linux|windows|web RELEASE_DIR
 # Where they differ it shows how, through diffoscope when there is one, and exits 1.
 set -euo pipefail
@@ -23,9 +24,14 @@ fi
 
 out=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-repack.XXXXXX")
 trap 'rm -rf "$out"' EXIT
-# faketime's clock keeps running from a day back; files made under it look old, never new, so a
-# later build is not fooled.
-(umask 077 && TZ=Pacific/Kiritimati LC_ALL=POSIX faketime -f -1d \
+# faketime's clock runs a day back for the programs packing; the files they make and read keep
+# the real times (NO_FAKE_STAT), so no later build is fooled. Their temporary files go to another
+# file system where there is one.
+tmp=${TMPDIR:-/tmp}
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  tmp=/dev/shm
+fi
+(umask 077 && TMPDIR=$tmp TZ=Pacific/Kiritimati LC_ALL=POSIX NO_FAKE_STAT=1 faketime -f -1d \
   "$repo/scripts/pack-release.sh" "$preset" "$out") 2>&1
 again="$out/$(basename "${released[0]}")"
 if cmp -s "${released[0]}" "$again"; then
