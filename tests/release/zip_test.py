@@ -161,8 +161,8 @@ class ZipCases:
         for name in ("about.txt", "controls.txt"):
             shared = words((REPO / "docs/readme" / name).read_text())
             with self.subTest(name):
-                self.assertIn(shared, words(self.readme))
-                self.assertIn(shared, readme_md, f"README.md no longer says docs/readme/{name}")
+                self.assertTrue(shared in words(self.readme), f"README.txt leaves out {name}")
+                self.assertTrue(shared in readme_md, f"README.md no longer says docs/readme/{name}")
 
     def test_entries_carry_the_commits_time_no_owner_and_name_order(self):
         epoch = commit_time()
@@ -215,12 +215,15 @@ class WindowsZip(ZipCases, unittest.TestCase):
     def test_readme_names_the_oldest_windows_the_exe_allows(self):
         version, reason = oldest_windows(self.unpacked / "quorvel.exe")
         name = WINDOWS[version]
-        self.assertIn(f"Windows {name} or later", words(self.readme),
-                      f"quorvel.exe needs Windows {name} ({reason})")
+        self.assertTrue(f"Windows {name} or later" in words(self.readme),
+                        f"README.txt does not say Windows {name} or later, which quorvel.exe "
+                        f"needs ({reason})")
         # Nothing older is named as enough.
         for older, older_name in WINDOWS.items():
             if older < version:
-                self.assertNotIn(f"Windows {older_name}", words(self.readme))
+                self.assertFalse(f"Windows {older_name}" in words(self.readme),
+                                 f"README.txt names Windows {older_name}; quorvel.exe needs "
+                                 f"{name} ({reason})")
 
     def test_exe_time_stamp_is_the_commits_or_zero_under_a_true_checksum(self):
         import pefile
