@@ -38,7 +38,8 @@ if cmp -s "${released[0]}" "$again"; then
   echo "repack: $(basename "$again") packed again is the same, $(stat -c %s "$again") bytes"
   exit 0
 fi
-echo "repack: $(basename "$again") packed again differs from the release's" >&2
+echo "repack: $(basename "$again") packed again differs from the release's (made before the" \
+  "last commit? scripts/release.sh makes it again)" >&2
 if command -v diffoscope >/dev/null; then
   diffoscope "${released[0]}" "$again" >&2 || true
 else

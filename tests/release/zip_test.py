@@ -178,7 +178,8 @@ class ZipCases:
                 raw.seek(name_size, 1)
                 local = raw.read(extra_size)
                 with self.subTest(info.filename):
-                    self.assertEqual(info.date_time, dos)
+                    self.assertEqual(info.date_time, dos, "not the commit's time; a release "
+                                     "made before the last commit is remade by scripts/release.sh")
                     self.assertIn(info.external_attr >> 16, (0o100644, 0o100755))
                     for header, data in (("central", info.extra), ("local", local)):
                         for kind, payload in extra_fields(data):
