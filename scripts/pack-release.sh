@@ -27,7 +27,8 @@ elif [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   echo "pack-release: no commit to take the release's time from; set SOURCE_DATE_EPOCH" >&2
   exit 1
 fi
-# Zip entries hold local time, and tools sort and word their output by the locale.
+# Zip entries hold local time (strip-nondeterminism writes its own in UTC too), and tools sort
+# and word their output by the locale.
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
 # The folders CPack's install makes, and so those in the .deb, get their modes from the umask
 # (CMake's folder permissions are masked by it too); dpkg-buildpackage sets the same.
