@@ -3,9 +3,10 @@
 #                   AppStream metainfo, the Debian copyright file and changelog; dependencies
 #                   found by dpkg-shlibdeps
 #   windows preset  quorvel-VERSION-windows-x86.zip: quorvel.exe, README.txt and LICENSE.txt
+#                   (Windows line ends)
 #   web preset      quorvel-VERSION-web.zip: the page, index.html with its style, script, manifest,
 #                   icons and service worker, quorvel.js and quorvel.wasm, to put on any static
-#                   web server
+#                   web server, with README.txt and LICENSE.txt
 # Binaries are stripped as they are packed; the build's own keep what the linker gave them.
 # Included from the top-level CMakeLists.txt after every target is made.
 
@@ -18,6 +19,44 @@ set(QUORVEL_SCREENSHOT_URL "https://quorvel.invalid/screenshot-linux.png" CACHE 
 set(QUORVEL_APP_ID "invalid.quorvel.Quorvel" CACHE STRING "AppStream id of the program")
 # The day this version was released, as the metainfo's release entry gives it.
 set(QUORVEL_RELEASE_DATE "2026-12-24")
+
+# SRC as DEST with the line ends given (LF or CRLF), written only when that changes it.
+function(quorvel_text_file src dest newline)
+  file(READ "${src}" text)
+  quorvel_write_text("${text}" "${dest}" ${newline})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${src}")
+endfunction()
+
+function(quorvel_write_text text dest newline)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  if(newline STREQUAL "CRLF")
+    string(REPLACE "\n" "\r\n" text "${text}")
+  endif()
+  if(EXISTS "${dest}")
+    file(READ "${dest}" old)
+    if(old STREQUAL text)
+      return()
+    endif()
+  endif()
+  file(WRITE "${dest}" "${text}")
+endfunction()
+
+# The README.txt of a .zip (package/README.txt in the build tree), written for the people who
+# unpack it: docs/readme/KIND.txt.in, with what it says as README.md does (the program,
+# docs/readme/about.txt; its keys and boxes, controls.txt) filled in. tests/release checks that
+# README.md says the same.
+function(quorvel_readme_txt kind newline)
+  set(dir "${PROJECT_SOURCE_DIR}/docs/readme")
+  file(READ "${dir}/about.txt" QUORVEL_README_ABOUT)
+  file(READ "${dir}/controls.txt" QUORVEL_README_CONTROLS)
+  string(STRIP "${QUORVEL_README_ABOUT}" QUORVEL_README_ABOUT)
+  string(STRIP "${QUORVEL_README_CONTROLS}" QUORVEL_README_CONTROLS)
+  file(READ "${dir}/${kind}.txt.in" text)
+  string(CONFIGURE "${text}" text @ONLY)
+  quorvel_write_text("${text}" "${CMAKE_BINARY_DIR}/package/README.txt" ${newline})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               "${dir}/about.txt" "${dir}/controls.txt" "${dir}/${kind}.txt.in")
+endfunction()
 
 set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VENDOR "The Quorvel developers")
@@ -91,8 +130,11 @@ sheared, stretched board.")
   # The face that stands in for the window's Tahoma.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, qt6-wayland")
 elseif(QUORVEL_BACKEND STREQUAL "win32")
-  install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION . RENAME README.txt)
-  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION . RENAME LICENSE.txt)
+  # Notepad before Windows 10 shows a file with Unix line ends as one long line.
+  quorvel_readme_txt(windows CRLF)
+  quorvel_text_file("${PROJECT_SOURCE_DIR}/LICENSE" "${CMAKE_BINARY_DIR}/package/LICENSE.txt" CRLF)
+  install(FILES "${CMAKE_BINARY_DIR}/package/README.txt" "${CMAKE_BINARY_DIR}/package/LICENSE.txt"
+          DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "quorvel-${PROJECT_VERSION}-windows-x86")
 elseif(QUORVEL_BACKEND STREQUAL "web")
@@ -104,6 +146,9 @@ elseif(QUORVEL_BACKEND STREQUAL "web")
   list(REMOVE_ITEM page_files index.html quorvel.js quorvel.wasm)
   list(TRANSFORM page_files PREPEND "${CMAKE_BINARY_DIR}/")
   install(FILES ${page_files} DESTINATION .)
+  quorvel_readme_txt(web LF)
+  install(FILES "${CMAKE_BINARY_DIR}/package/README.txt" DESTINATION .)
+  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION . RENAME LICENSE.txt)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "quorvel-${PROJECT_VERSION}-web")
 else()

@@ -49,6 +49,10 @@ test_packages+=("${web_packages[@]}" chromium python3-websocket)
 # is made from the presets' own trees, whose configuring looks for their tests' tools too, so
 # making a release needs what the tests need.
 test_packages+=(dpkg-dev file lintian appstream desktop-file-utils)
+# The same commit gives the same release files: strip-nondeterminism puts each .zip's entries in
+# order (scripts/pack-release.sh); the tests pack again under faketime's clock, and diffoscope
+# shows where two files differ (scripts/check-reproducible.sh too).
+test_packages+=(strip-nondeterminism faketime diffoscope-minimal)
 # scripts/make-pictures.sh: a host build of tools/ and ImageMagick.
 pictures_packages=("${run_packages[@]}" imagemagick)
 # scripts/bench.sh, bench-backends.sh, measure-cost.py and plot-pacing.sh: what the tests need

@@ -6,30 +6,22 @@
 #   SHA256SUMS                          their SHA-256 sums (sha256sum -c SHA256SUMS checks them)
 # It installs what is missing, builds the three presets in their usual trees (build/linux,
 # build/windows, build/web: scripts/test.sh reuses them) and lets CPack pack them
-# (cmake/QuorvelPackage.cmake); the packed binaries are stripped, the build's own are left as
-# they are.
+# (cmake/QuorvelPackage.cmake, through scripts/pack-release.sh); the packed binaries are
+# stripped, the build's own are left as they are. The same commit gives the same bytes wherever
+# and whenever it is run; scripts/check-reproducible.sh shows it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh release
 
-shopt -s nullglob
 out=build/release
 rm -rf "$out"
 mkdir -p "$out"
 for preset in linux windows web; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
-  work="build/$preset/cpack"
-  rm -rf "$work"
-  cpack --config "build/$preset/CPackConfig.cmake" -B "$work" >/dev/null
-  made=("$work"/*.deb "$work"/*.zip)
-  if [ ${#made[@]} -ne 1 ]; then
-    echo "release: cpack for $preset made ${#made[@]} packages, want 1" >&2
-    exit 1
-  fi
-  cp "${made[0]}" "$out"/
+  scripts/pack-release.sh "$preset" "$out"
 done
-(cd "$out" && sha256sum -- * >SHA256SUMS)
+(cd "$out" && LC_ALL=C sha256sum -- * >SHA256SUMS)
 ls -l "$out"
 cat "$out/SHA256SUMS"

@@ -7,9 +7,10 @@
 The .zip of the kind must be the only one in RELEASE_DIR, newer than the build's program in
 BUILD_DIR, and hold exactly its files in one top folder:
   windows  quorvel.exe, stripped (no COFF symbol table, no debug sections), with README.txt and
-           LICENSE.txt equal to the tree's README.md and LICENSE
+           LICENSE.txt equal to those the build wrote (BUILD_DIR/package)
   web      the page's files (index.html, its style, script, manifest, icons and service worker,
-           quorvel.js and quorvel.wasm), each equal to the build's own
+           quorvel.js and quorvel.wasm), each equal to the build's own, with README.txt equal to
+           the one the build wrote and LICENSE.txt to the tree's LICENSE
 OUT_DIR then holds the files themselves. Exits 1 with the reason on any failure.
 """
 
@@ -44,9 +45,9 @@ def sections_and_symbols(data):
 
 
 def check_windows(files, build_dir):
-    for name, source in (("README.txt", "README.md"), ("LICENSE.txt", "LICENSE")):
-        if files[name] != (REPO / source).read_bytes():
-            return f"{name} differs from {source}"
+    for name in ("README.txt", "LICENSE.txt"):
+        if files[name] != Path(build_dir, "package", name).read_bytes():
+            return f"{name} differs from the build's package/{name}"
     names, symbols = sections_and_symbols(files["quorvel.exe"])
     if symbols or any(n.startswith(".debug") for n in names):
         return f"quorvel.exe is not stripped: sections {names}, {symbols} symbols"
@@ -56,8 +57,10 @@ def check_windows(files, build_dir):
 
 
 def check_web(files, build_dir):
+    sources = {"README.txt": Path(build_dir, "package", "README.txt"),
+               "LICENSE.txt": REPO / "LICENSE"}
     for name, data in files.items():
-        if data != Path(build_dir, name).read_bytes():
+        if data != sources.get(name, Path(build_dir, name)).read_bytes():
             return f"{name} differs from the build's own"
     return None
 
@@ -67,7 +70,8 @@ KINDS = {
                 ("quorvel.exe", "README.txt", "LICENSE.txt"), check_windows),
     "web": ("quorvel-*-web.zip", "quorvel.wasm",
             ("index.html", "quorvel.css", "quorvel-page.js", "quorvel.js", "quorvel.wasm",
-             "quorvel.webmanifest", "quorvel-32.png", "quorvel-256.png", "quorvel-sw.js"),
+             "quorvel.webmanifest", "quorvel-32.png", "quorvel-256.png", "quorvel-sw.js",
+             "README.txt", "LICENSE.txt"),
             check_web),
 }
 

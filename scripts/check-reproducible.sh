@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Checks that this commit's release can be made again, byte for byte, by anyone:
+#   check-reproducible.sh [WORK_DIR]
+# clones the commit twice into WORK_DIR (a new folder under /tmp by default), in folders of
+# different names and lengths, and runs scripts/release.sh in each, one after the other: the
+# second a few minutes later by the clock, in another time zone, locale and umask, with its
+# temporary files on another file system (/dev/shm) where there is one. It compares
+# the files the two made; where they differ, diffoscope shows how, and it exits 1. Uncommitted
+# changes are not part of it: it checks the commit.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+
+scripts/install-deps.sh test
+
+commit=$(git rev-parse HEAD)
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  echo "check-reproducible: uncommitted changes are left out; checking commit $commit" >&2
+fi
+work=${1:-$(mktemp -d "${TMPDIR:-/tmp}/quorvel-reproducible.XXXXXX")}
+mkdir -p "$work"
+first="$work/a"
+second="$work/second-clone-in-a-longer-folder"
+rm -rf "$first" "$second"
+
+# One release from a fresh clone of the commit, in the environment given after the folder.
+release() {
+  local dir=$1
+  shift
+  git clone --quiet --no-checkout "$repo" "$dir"
+  git -C "$dir" checkout --quiet --detach "$commit"
+  local started=$SECONDS
+  (cd "$dir" && env "$@" bash -c 'umask "$QUORVEL_UMASK" && exec scripts/release.sh') \
+    >"$dir.log" 2>&1 || {
+    echo "check-reproducible: scripts/release.sh failed in $dir; its output:" >&2
+    tail -n 40 "$dir.log" >&2
+    exit 1
+  }
+  echo "check-reproducible: released in $dir in $((SECONDS - started)) s ($(date -u +%H:%M:%S) UTC)"
+}
+
+# The second packs on another file system where there is one (tmpfs): CPack sizes folders by it.
+other_tmp=${TMPDIR:-/tmp}
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  other_tmp=/dev/shm
+fi
+release "$first" QUORVEL_UMASK=022 TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8
+release "$second" QUORVEL_UMASK=077 TZ=Asia/Kathmandu LC_ALL=POSIX LANG= TMPDIR="$other_tmp"
+
+status=0
+names() { (cd "$1/build/release" && ls -1); }
+if [ "$(names "$first")" != "$(names "$second")" ]; then
+  echo "check-reproducible: the two releases hold different files:" >&2
+  diff <(names "$first") <(names "$second") >&2 || true
+  status=1
+fi
+for file in "$first"/build/release/*; do
+  name=$(basename "$file")
+  other="$second/build/release/$name"
+  [ -f "$other" ] || continue
+  if cmp -s "$file" "$other"; then
+    echo "same: $name $(sha256sum "$file" | cut -d' ' -f1)"
+  else
+    echo "DIFFERENT: $name" >&2
+    diffoscope --text - "$file" "$other" >&2 || true
+    status=1
+  fi
+done
+if [ $status -eq 0 ]; then
+  echo "check-reproducible: commit $commit gives the same release twice ($work)"
+else
+  echo "check-reproducible: commit $commit gives two different releases ($work)" >&2
+fi
+exit $status
