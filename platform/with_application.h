@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "application.h"
-#include "driver.h"
+#include "headless_driver.h"
 
 template <class Body>
 void WithApplication(Body body) {
-  headless::Reset();
+  headless_backend::Reset();
   static Body* current;
   current = &body;
   ASSERT_EQ(RunProgram([] { (*current)(); }), 0);
-  EXPECT_EQ(headless::Stalled(), "");
+  EXPECT_EQ(headless_backend::Stalled(), "");
 }
