@@ -2,6 +2,10 @@
 // own code runs, on a fresh in-memory window system.
 #pragma once
 
+#ifdef QUORVEL_BACKEND_SOURCE
+#error "the class layer: a window-system backend includes only the native interface, native.h"
+#endif
+
 #include <gtest/gtest.h>
 
 #include "application.h"
