@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "Unit1.h"
-#include "driver.h"
 #include "frame_grid.h"
+#include "headless_driver.h"
 #include "median_reporter.h"
 #include "program_window.h"
 #include "render_clones.h"
@@ -45,7 +45,7 @@ void BM_Frame(benchmark::State& state) {
   BuildMotionTables();
   auto work = MakeWorkBitmap();
   TPicture* picture = Form1->Image1->Picture();
-  const int repaintsBefore = headless::RepaintCount();
+  const int repaintsBefore = headless_backend::RepaintCount();
   std::uint8_t counter = 0;
   for (auto _ : state) {
     RenderFrame(counter++, false, false, *work->Canvas());
@@ -57,7 +57,7 @@ void BM_Frame(benchmark::State& state) {
   // Without processing the repaint stays pending, and later assignments only join it; run it now so
   // the next benchmark starts with an empty queue.
   Application->ProcessMessages();
-  const int repaints = headless::RepaintCount() - repaintsBefore;
+  const int repaints = headless_backend::RepaintCount() - repaintsBefore;
   if (steps == kWholeFrame && repaints != static_cast<int>(state.iterations()))
     state.SkipWithError(("frames and repaints differ: " + std::to_string(repaints) +
                          " repaints for " + std::to_string(state.iterations()) + " frames")
@@ -76,16 +76,16 @@ bool RepaintsShowTheFrames() {
   BuildMotionTables();
   auto work = MakeWorkBitmap();
   std::vector<std::uint8_t> shown;
-  headless::OnRepaint([&shown](const headless::Repaint& r) { shown = r.bgr; });
+  headless_backend::OnRepaint([&shown](const headless_backend::Repaint& r) { shown = r.bgr; });
   bool ok = true;
   for (int i = 0; i < 64 && ok; ++i) {
     const auto counter = static_cast<std::uint8_t>(i);
-    const int before = headless::RepaintCount();
+    const int before = headless_backend::RepaintCount();
     RenderFrame(counter, false, false, *work->Canvas());
     Form1->Image1->Picture()->Assign(work.get());
     Application->ProcessMessages();
     const FrameGrid want = DrawFrame(counter, false, false);
-    ok = headless::RepaintCount() == before + 1 &&
+    ok = headless_backend::RepaintCount() == before + 1 &&
          shown.size() == static_cast<std::size_t>(kFrameSize * kFrameSize * 3);
     for (int p = 0; ok && p < kFrameSize * kFrameSize; ++p)
       for (int c = 0; c < 3; ++c)
@@ -93,7 +93,7 @@ bool RepaintsShowTheFrames() {
                        (want.black[static_cast<std::size_t>(p)] ? 0 : 255);
     if (!ok) std::fprintf(stderr, "frame %d was not repainted as drawn\n", i);
   }
-  headless::OnRepaint(nullptr);
+  headless_backend::OnRepaint(nullptr);
   return ok;
 }
 
@@ -110,8 +110,8 @@ void Body() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  headless::Reset();
-  headless::KeepRepaints(0);
+  headless_backend::Reset();
+  headless_backend::KeepRepaints(0);
   MedianReporter reporter;
   Reporter = &reporter;
   if (RunProgram(Body) != 0) return 1;

@@ -1,6 +1,10 @@
 // The application object: its one form, its message loop and its error box.
 #pragma once
 
+#ifdef QUORVEL_BACKEND_SOURCE
+#error "the class layer: a window-system backend includes only the native interface, native.h"
+#endif
+
 #include <exception>
 #include <memory>
 #include <string>

@@ -1,6 +1,10 @@
 // A 24-bit bitmap and the canvas that writes its pixels.
 #pragma once
 
+#ifdef QUORVEL_BACKEND_SOURCE
+#error "the class layer: a window-system backend includes only the native interface, native.h"
+#endif
+
 #include <cassert>
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,10 @@
 // The roots of the class hierarchy: every component has one owner that releases it.
 #pragma once
 
+#ifdef QUORVEL_BACKEND_SOURCE
+#error "the class layer: a window-system backend includes only the native interface, native.h"
+#endif
+
 #include <functional>
 #include <memory>
 #include <string>

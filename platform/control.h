@@ -1,6 +1,10 @@
 // Controls placed on a form.
 #pragma once
 
+#ifdef QUORVEL_BACKEND_SOURCE
+#error "the class layer: a window-system backend includes only the native interface, native.h"
+#endif
+
 #include <string>
 
 #include "component.h"

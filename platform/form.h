@@ -1,6 +1,10 @@
 // A top-level window, made from a layout built into the program.
 #pragma once
 
+#ifdef QUORVEL_BACKEND_SOURCE
+#error "the class layer: a window-system backend includes only the native interface, native.h"
+#endif
+
 #include <functional>
 #include <map>
 #include <memory>

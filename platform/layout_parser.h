@@ -9,6 +9,10 @@
 //   end
 #pragma once
 
+#ifdef QUORVEL_BACKEND_SOURCE
+#error "the class layer: a window-system backend includes only the native interface, native.h"
+#endif
+
 #include <string>
 #include <string_view>
 #include <vector>

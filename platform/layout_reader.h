@@ -1,6 +1,10 @@
 // Turns a parsed layout into the components of a form.
 #pragma once
 
+#ifdef QUORVEL_BACKEND_SOURCE
+#error "the class layer: a window-system backend includes only the native interface, native.h"
+#endif
+
 #include "layout_parser.h"
 
 class TForm;

@@ -5,7 +5,7 @@
 #include "application.h"
 #include "button.h"
 #include "check_box.h"
-#include "driver.h"
+#include "headless_driver.h"
 #include "image.h"
 #include "with_application.h"
 
@@ -82,10 +82,10 @@ TEST(LayoutReader, HandsTheFontAndTheTabOrderToTheWindowSystem) {
   WithApplication([&] {
     TTestForm form(Application);
     form.LoadLayout(layout);
-    const headless::FormState shown = headless::NewestForm();
+    const headless_backend::FormState shown = headless_backend::NewestForm();
     EXPECT_EQ(shown.font, font);
-    EXPECT_EQ(headless::Control("Go").font, font);  // controls take the form's font
-    EXPECT_EQ(headless::Control("Box").font, font);
+    EXPECT_EQ(headless_backend::Control("Go").font, font);  // controls take the form's font
+    EXPECT_EQ(headless_backend::Control("Box").font, font);
     // Tab follows TabOrder, not the order in the file.
     EXPECT_EQ(shown.tabOrder, (std::vector<std::string>{"Box", "Go"}));
   });

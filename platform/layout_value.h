@@ -1,6 +1,10 @@
 // One property value as written in a form layout, and the conversions the classes accept.
 #pragma once
 
+#ifdef QUORVEL_BACKEND_SOURCE
+#error "the class layer: a window-system backend includes only the native interface, native.h"
+#endif
+
 #include <stdexcept>
 #include <string>
 #include <vector>

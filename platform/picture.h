@@ -1,6 +1,10 @@
 // What an image shows: always its own copy, so later writes to the source change nothing on screen.
 #pragma once
 
+#ifdef QUORVEL_BACKEND_SOURCE
+#error "the class layer: a window-system backend includes only the native interface, native.h"
+#endif
+
 #include <functional>
 #include <memory>
 

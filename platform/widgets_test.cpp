@@ -7,7 +7,7 @@
 
 #include "application.h"
 #include "check_box.h"
-#include "driver.h"
+#include "headless_driver.h"
 #include "image.h"
 #include "with_application.h"
 
@@ -47,7 +47,7 @@ TEST(CheckBox, ClickFollowsEveryChangeAndOnlyChanges) {
     form.Box->SetChecked(false);
     EXPECT_EQ(form.clicks, 2);
     // The user's click toggles the state once and raises one click.
-    headless::Click("Box")();
+    headless_backend::Click("Box")();
     EXPECT_EQ(form.clicks, 0 + 3);
     EXPECT_TRUE(form.Box->Checked());
   });
@@ -71,17 +71,17 @@ TEST(CheckBox, AnExceptionFromTheUsersClickShowsTheErrorBoxAndGoesOn) {
       Application->SetTitle("Title");
       auto& form = *Application->InsertComponent(std::make_unique<TBoxForm>(Application));
       form.onClick = c.fail;
-      headless::Click("Box")();
-      ASSERT_EQ(headless::ErrorBoxes().size(), 1u);
-      EXPECT_EQ(headless::ErrorBoxes()[0].title, "Title");
-      EXPECT_EQ(headless::ErrorBoxes()[0].message, c.message);
+      headless_backend::Click("Box")();
+      ASSERT_EQ(headless_backend::ErrorBoxes().size(), 1u);
+      EXPECT_EQ(headless_backend::ErrorBoxes()[0].title, "Title");
+      EXPECT_EQ(headless_backend::ErrorBoxes()[0].message, c.message);
       EXPECT_TRUE(form.Box->Checked());  // the change happened; the handler failed after it
       // And the next click works as ever.
       form.onClick = nullptr;
-      headless::Click("Box")();
+      headless_backend::Click("Box")();
       EXPECT_FALSE(form.Box->Checked());
       EXPECT_EQ(form.clicks, 2);
-      EXPECT_EQ(headless::ErrorBoxes().size(), 1u);
+      EXPECT_EQ(headless_backend::ErrorBoxes().size(), 1u);
     });
   }
 }
@@ -94,7 +94,7 @@ TEST(Picture, KeepsItsOwnCopyAndReleasesTheOldOne) {
     source.SetHeight(3);
     source.Canvas()->SetPixel(1, 2, clWhite);
     form.Picture->Picture()->Assign(&source);
-    EXPECT_EQ(headless::LiveBitmaps(), 2);
+    EXPECT_EQ(headless_backend::LiveBitmaps(), 2);
     source.Canvas()->SetPixel(1, 2, clBlack);
     const TBitmap* shown = form.Picture->Picture()->Bitmap();
     ASSERT_NE(shown, nullptr);
@@ -104,15 +104,15 @@ TEST(Picture, KeepsItsOwnCopyAndReleasesTheOldOne) {
     EXPECT_EQ(const_cast<TBitmap*>(shown)->Canvas()->GetPixel(1, 2), clWhite);
 
     form.Picture->Picture()->Assign(&source);
-    EXPECT_EQ(headless::LiveBitmaps(), 2);  // the earlier copy is gone
+    EXPECT_EQ(headless_backend::LiveBitmaps(), 2);  // the earlier copy is gone
     // A copy that cannot be made leaves the picture as it was.
-    headless::FailOnce(headless::Op::CopyBitmap, 1);
+    headless_backend::FailOnce(headless_backend::Op::CopyBitmap, 1);
     const TBitmap* before = form.Picture->Picture()->Bitmap();
     EXPECT_THROW(form.Picture->Picture()->Assign(&source), std::runtime_error);
     EXPECT_EQ(form.Picture->Picture()->Bitmap(), before);
-    EXPECT_EQ(headless::LiveBitmaps(), 2);
+    EXPECT_EQ(headless_backend::LiveBitmaps(), 2);
   });
-  EXPECT_EQ(headless::LiveBitmaps(), 0);
+  EXPECT_EQ(headless_backend::LiveBitmaps(), 0);
 }
 
 TEST(Application, AnErrorEscapingTheProgramIsReportedAndEndsItWithStatusOne) {
@@ -124,10 +124,10 @@ TEST(Application, AnErrorEscapingTheProgramIsReportedAndEndsItWithStatusOne) {
                         {[] { throw 7; }, "Unknown error"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    headless::Reset();
+    headless_backend::Reset();
     EXPECT_EQ(RunProgram(c.body), 1);
-    ASSERT_EQ(headless::ErrorBoxes().size(), 1u);
-    EXPECT_EQ(headless::ErrorBoxes()[0].message, c.message);
+    ASSERT_EQ(headless_backend::ErrorBoxes().size(), 1u);
+    EXPECT_EQ(headless_backend::ErrorBoxes()[0].message, c.message);
   }
 }
 

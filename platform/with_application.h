@@ -2,16 +2,20 @@
 // own code runs, on a fresh in-memory window system.
 #pragma once
 
+#ifdef QUORVEL_BACKEND_SOURCE
+#error "the class layer: a window-system backend includes only the native interface, native.h"
+#endif
+
 #include <gtest/gtest.h>
 
 #include "application.h"
-#include "driver.h"
+#include "headless_driver.h"
 
 template <class Body>
 void WithApplication(Body body) {
-  headless::Reset();
+  headless_backend::Reset();
   static Body* current;
   current = &body;
   ASSERT_EQ(RunProgram([] { (*current)(); }), 0);
-  EXPECT_EQ(headless::Stalled(), "");
+  EXPECT_EQ(headless_backend::Stalled(), "");
 }

@@ -64,7 +64,7 @@ def main() -> int:
             source = Path(tmp) / "src"
             for folder in ("app", "platform", "pattern"):
                 shutil.copytree(REPO / folder, source / folder)
-            native = source / "platform" / "native.h"
+            native = source / "platform" / "native" / "native.h"
             native.write_text(native.read_text().replace("using PixelByte = char8_t;",
                                                          f"using PixelByte = {args.pixel_type};"))
         for label, compiler in COMPILERS.items():
@@ -73,7 +73,8 @@ def main() -> int:
                 continue
             out = Path(tmp) / "clones.s"
             subprocess.run([*compiler, "-std=c++20", "-O3", "-DNDEBUG", "-S", "-o", str(out),
-                            *(f"-I{source / d}" for d in ("app", "platform", "pattern")),
+                            *(f"-I{source / d}"
+                              for d in ("app", "platform", "platform/native", "pattern")),
                             str(source / "app" / "render_clones.cpp")], check=True)
             print(f"== {label}")
             for name, loops, stores, reads in loops_of(out.read_text()):

@@ -4,16 +4,16 @@
 
 namespace {
 
-using headless::AfterRepaint;
-using headless::At;
-using headless::Click;
-using headless::Op;
+using headless_backend::AfterRepaint;
+using headless_backend::At;
+using headless_backend::Click;
+using headless_backend::Op;
 
 class FailingRun : public ProgramTest {
  protected:
   // The START that came at repaint restartFrom works, and begins at frame 0.
   static void ExpectAFreshRunFrom(int restartFrom) {
-    const auto& repaints = headless::Repaints();
+    const auto& repaints = headless_backend::Repaints();
     ASSERT_GT(repaints.size(), static_cast<std::size_t>(restartFrom) + 2);
     for (int i = 0; i < 3; ++i)
       EXPECT_TRUE(Shows(repaints[restartFrom + i], i, false, false))
@@ -49,31 +49,31 @@ TEST_F(FailingRun, ReportsReleasesAndStartsAgain) {
       // Runs 1..depth-1 each show two frames, then the next START arms the fault and nests.
       for (int level = 1; level <= depth; ++level) {
         auto start = [fault, last = level == depth] {
-          if (last) headless::FailOnce(fault.op, fault.nth);
+          if (last) headless_backend::FailOnce(fault.op, fault.nth);
           Click("Button1")();
         };
         if (level == 1) At(0, start);
         else AfterRepaint(2 * (level - 1), start);
       }
       int liveAfterFailure = -1;
-      At(5000, headless::Type(27));  // ends the outer runs, if any
-      At(5500, [&] { liveAfterFailure = headless::LiveBitmaps(); });
+      At(5000, headless_backend::Type(27));  // ends the outer runs, if any
+      At(5500, [&] { liveAfterFailure = headless_backend::LiveBitmaps(); });
       At(6000, Click("Button1"));
       const int before = 2 * (depth - 1) + fault.shownOfIt;
       int restartFrom = -1;
-      At(6000, [&] { restartFrom = headless::RepaintCount(); });
-      At(7000, headless::Type(27));
-      At(7001, headless::RequestClose());
+      At(6000, [&] { restartFrom = headless_backend::RepaintCount(); });
+      At(7000, headless_backend::Type(27));
+      At(7001, headless_backend::RequestClose());
       EXPECT_EQ(RunToEnd(), 0);
 
-      ASSERT_EQ(headless::ErrorBoxes().size(), 1u);
-      EXPECT_EQ(headless::ErrorBoxes()[0].title, "Quorvel");
-      EXPECT_EQ(headless::ErrorBoxes()[0].message, "Out of system resources");
+      ASSERT_EQ(headless_backend::ErrorBoxes().size(), 1u);
+      EXPECT_EQ(headless_backend::ErrorBoxes()[0].title, "Quorvel");
+      EXPECT_EQ(headless_backend::ErrorBoxes()[0].message, "Out of system resources");
       // The failing run released its work picture; outer runs went on until Esc; only the copy
       // on display is left.
       EXPECT_EQ(liveAfterFailure, before > 0 ? 1 : 0);
       ExpectAFreshRunFrom(restartFrom);
-      EXPECT_EQ(headless::LiveBitmaps(), 0);
+      EXPECT_EQ(headless_backend::LiveBitmaps(), 0);
     }
   }
 }
@@ -94,28 +94,28 @@ TEST_F(FailingRun, AnErrorBoxThatCannotBeShownGoesToStandardError) {
     SCOPED_TRACE(c.what);
     SetUp();
     At(0, [&] {
-      if (c.runOutOfMemory) headless::RunOutOfMemoryOnce(Op::CopyBitmap, 3);
-      else headless::FailOnce(Op::CopyBitmap, 3);
-      headless::RunOutOfMemoryOnce(Op::ShowError, 1);
+      if (c.runOutOfMemory) headless_backend::RunOutOfMemoryOnce(Op::CopyBitmap, 3);
+      else headless_backend::FailOnce(Op::CopyBitmap, 3);
+      headless_backend::RunOutOfMemoryOnce(Op::ShowError, 1);
       Click("Button1")();
     });
     int liveAfterFailure = -1, restartFrom = -1;
-    At(1000, [&] { liveAfterFailure = headless::LiveBitmaps(); });
-    At(2000, [&] { restartFrom = headless::RepaintCount(); });
+    At(1000, [&] { liveAfterFailure = headless_backend::LiveBitmaps(); });
+    At(2000, [&] { restartFrom = headless_backend::RepaintCount(); });
     At(2000, Click("Button1"));
-    At(3000, headless::Type(27));
-    At(3001, headless::RequestClose());
+    At(3000, headless_backend::Type(27));
+    At(3001, headless_backend::RequestClose());
     testing::internal::CaptureStderr();
     const int status = RunToEnd();
     const std::string stderrText = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(status, 0);
-    EXPECT_TRUE(headless::ErrorBoxes().empty());
+    EXPECT_TRUE(headless_backend::ErrorBoxes().empty());
     EXPECT_EQ(stderrText, std::string("Quorvel: ") + c.message + "\n");
     EXPECT_EQ(liveAfterFailure, 1);  // the copy of the last frame shown
     EXPECT_EQ(restartFrom, 2);
     ExpectAFreshRunFrom(restartFrom);
-    EXPECT_EQ(headless::LiveBitmaps(), 0);
+    EXPECT_EQ(headless_backend::LiveBitmaps(), 0);
   }
 }
 
@@ -156,23 +156,23 @@ TEST_F(FailingRun, MissingLayoutEndsTheProgramWithAMessage) {
     const int status = RunProgram(c.body);
     const std::string stderrText = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
-    ASSERT_EQ(headless::ErrorBoxes().size(), 1u);
-    EXPECT_EQ(headless::ErrorBoxes()[0].title, "Quorvel");
-    EXPECT_EQ(headless::ErrorBoxes()[0].message, c.message);
+    ASSERT_EQ(headless_backend::ErrorBoxes().size(), 1u);
+    EXPECT_EQ(headless_backend::ErrorBoxes()[0].title, "Quorvel");
+    EXPECT_EQ(headless_backend::ErrorBoxes()[0].message, c.message);
     EXPECT_EQ(stderrText, std::string("Quorvel: ") + c.message + "\n");
-    EXPECT_EQ(headless::LiveBitmaps(), 0);
+    EXPECT_EQ(headless_backend::LiveBitmaps(), 0);
   }
 }
 
 // Start-up fails and there is no memory left for the box either: the message still reaches
 // standard error, once, and the status is 1.
 TEST_F(FailingRun, StartUpFailureWithNoMemoryForTheBox) {
-  headless::RunOutOfMemoryOnce(Op::ShowError, 1);
+  headless_backend::RunOutOfMemoryOnce(Op::ShowError, 1);
   testing::internal::CaptureStderr();
   const int status = RunProgram(StartWith<TOrphan>);
   const std::string stderrText = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
-  EXPECT_TRUE(headless::ErrorBoxes().empty());
+  EXPECT_TRUE(headless_backend::ErrorBoxes().empty());
   EXPECT_EQ(stderrText, "Quorvel: the program has no layout resource TORPHAN\n");
 }
 

@@ -9,14 +9,14 @@
 
 #include "Quorvel.h"
 #include "Unit1.h"
-#include "driver.h"
 #include "frame_grid.h"
+#include "headless_driver.h"
 #include "motion.h"
 
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless::Reset();
+    headless_backend::Reset();
     StopRequested = false;
     FrameCounterWatch = nullptr;
     // Empty tables, as at program start: a run that forgot to build them would show it.
@@ -26,20 +26,22 @@ class ProgramTest : public ::testing::Test {
   // Runs the program to its end; the script must make it end.
   int RunToEnd() {
     const int status = RunProgram(QuorvelMain);
-    if (headless::Stalled().empty()) return status;
-    ADD_FAILURE() << "program stalled: " << headless::Stalled();
+    if (headless_backend::Stalled().empty()) return status;
+    ADD_FAILURE() << "program stalled: " << headless_backend::Stalled();
     return -1;
   }
 
-  static void Esc(int afterRepaint) { headless::AfterRepaint(afterRepaint, headless::Type(27)); }
+  static void Esc(int afterRepaint) {
+    headless_backend::AfterRepaint(afterRepaint, headless_backend::Type(27));
+  }
   // Esc, then the window's close box: the usual way the program ends in these scripts.
   static void EscAndClose(int afterRepaint) {
     Esc(afterRepaint);
-    headless::AfterRepaint(afterRepaint, headless::RequestClose());
+    headless_backend::AfterRepaint(afterRepaint, headless_backend::RequestClose());
   }
 
   // Whether the repaint shows, pixel for pixel, the frame the engine draws for these inputs.
-  static bool Shows(const headless::Repaint& r, int counter, bool zoomer, bool stretch) {
+  static bool Shows(const headless_backend::Repaint& r, int counter, bool zoomer, bool stretch) {
     if (r.width != kFrameSize || r.height != kFrameSize) return false;
     BuildMotionTables();
     const FrameGrid expected = DrawFrame(static_cast<std::uint8_t>(counter), zoomer, stretch);
@@ -53,7 +55,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   // "spin 3" for the first frame the repaint matches, or "?" when it shows none of them.
-  static std::string Identify(const headless::Repaint& r) {
+  static std::string Identify(const headless_backend::Repaint& r) {
     for (Motion motion : kMotions)
       for (int counter = 0; counter < 64; ++counter)
         if (Shows(r, counter, MotionZoomer(motion), MotionStretch(motion)))

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
 #include "frame_closed_form.h"
+#include "headless_driver.h"
 #include "render_frame.h"
 
 namespace {
@@ -19,7 +19,7 @@ namespace {
 class RenderCloneTest : public ::testing::TestWithParam<std::size_t> {
  protected:
   void SetUp() override {
-    headless::Reset();
+    headless_backend::Reset();
     BuildMotionTables();
   }
   const RenderClone& Clone() const { return RenderClones()[GetParam()]; }

@@ -5,9 +5,9 @@
 
 namespace {
 
-using headless::AfterRepaint;
-using headless::At;
-using headless::Click;
+using headless_backend::AfterRepaint;
+using headless_backend::At;
+using headless_backend::Click;
 
 using AnimationRun = ProgramTest;
 
@@ -22,7 +22,7 @@ TEST_F(AnimationRun, ShowsFramesInCounterOrderOnePerPauseAndWraps) {
   EscAndClose(300);
   EXPECT_EQ(RunToEnd(), 0);
 
-  const auto& repaints = headless::Repaints();
+  const auto& repaints = headless_backend::Repaints();
   ASSERT_EQ(repaints.size(), 300u);
   ASSERT_EQ(counters.size(), 300u);
   for (std::size_t i = 0; i < repaints.size(); ++i) {
@@ -34,33 +34,33 @@ TEST_F(AnimationRun, ShowsFramesInCounterOrderOnePerPauseAndWraps) {
   }
   EXPECT_TRUE(repaints[0].stretch);
   EXPECT_EQ(repaints[0].bounds, (TBounds{0, 0, 256, 256}));
-  EXPECT_TRUE(headless::ErrorBoxes().empty());
-  EXPECT_EQ(headless::LiveBitmaps(), 0);
+  EXPECT_TRUE(headless_backend::ErrorBoxes().empty());
+  EXPECT_EQ(headless_backend::LiveBitmaps(), 0);
 }
 
 TEST_F(AnimationRun, EscDuringAPauseDrawsNoFurtherFrame) {
   At(0, Click("Button1"));
-  At(60, headless::Type(27));  // inside the third pause (50..75 ms)
+  At(60, headless_backend::Type(27));  // inside the third pause (50..75 ms)
   int repaintsWhenIdle = -1, liveWhenIdle = -1;
   At(500, [&] {
-    repaintsWhenIdle = headless::RepaintCount();
-    liveWhenIdle = headless::LiveBitmaps();
+    repaintsWhenIdle = headless_backend::RepaintCount();
+    liveWhenIdle = headless_backend::LiveBitmaps();
   });
-  At(600, headless::RequestClose());
+  At(600, headless_backend::RequestClose());
   EXPECT_EQ(RunToEnd(), 0);
   EXPECT_EQ(repaintsWhenIdle, 2);
-  EXPECT_EQ(headless::BitmapsCreated(), 3);  // the work picture and the image's two copies
-  EXPECT_EQ(liveWhenIdle, 1);                // only the copy on display is left
-  ASSERT_EQ(headless::RepaintCount(), 2);
-  EXPECT_TRUE(Shows(headless::Repaints()[1], 1, false, false));
+  EXPECT_EQ(headless_backend::BitmapsCreated(), 3);  // the work picture and the image's two copies
+  EXPECT_EQ(liveWhenIdle, 1);                        // only the copy on display is left
+  ASSERT_EQ(headless_backend::RepaintCount(), 2);
+  EXPECT_TRUE(Shows(headless_backend::Repaints()[1], 1, false, false));
 }
 
 TEST_F(AnimationRun, EscWhileIdleIsClearedByTheNextStart) {
-  At(0, headless::Type(27));
+  At(0, headless_backend::Type(27));
   At(10, Click("Button1"));
   EscAndClose(4);
   EXPECT_EQ(RunToEnd(), 0);
-  EXPECT_EQ(headless::RepaintCount(), 4);
+  EXPECT_EQ(headless_backend::RepaintCount(), 4);
 }
 
 TEST_F(AnimationRun, StartingAgainBeginsAtFrameZero) {
@@ -69,7 +69,7 @@ TEST_F(AnimationRun, StartingAgainBeginsAtFrameZero) {
   At(1000, Click("Button1"));
   EscAndClose(12);
   EXPECT_EQ(RunToEnd(), 0);
-  const auto& repaints = headless::Repaints();
+  const auto& repaints = headless_backend::Repaints();
   ASSERT_EQ(repaints.size(), 12u);
   for (int i = 0; i < 7; ++i) EXPECT_TRUE(Shows(repaints[5 + i], i, false, false)) << i;
 }
@@ -84,14 +84,14 @@ TEST_F(AnimationRun, NestedRunsUnwindOnOneEsc) {
     for (int level = 2; level <= depth; ++level) AfterRepaint(3 * (level - 1), Click("Button1"));
     const int last = 3 * depth + 2;
     int liveAtEsc = -1, liveWhenIdle = -1;
-    AfterRepaint(last, [&] { liveAtEsc = headless::LiveBitmaps(); });
+    AfterRepaint(last, [&] { liveAtEsc = headless_backend::LiveBitmaps(); });
     Esc(last);
-    At(100000, [&] { liveWhenIdle = headless::LiveBitmaps(); });
-    At(100001, headless::RequestClose());
+    At(100000, [&] { liveWhenIdle = headless_backend::LiveBitmaps(); });
+    At(100001, headless_backend::RequestClose());
     EXPECT_EQ(RunToEnd(), 0);
 
     // Each new run starts again at frame 0 and draws all frames until the next START.
-    const auto& repaints = headless::Repaints();
+    const auto& repaints = headless_backend::Repaints();
     ASSERT_EQ(repaints.size(), static_cast<std::size_t>(last));
     for (int i = 0; i < last; ++i) {
       const int sinceStart = i < 3 * (depth - 1) ? i % 3 : i - 3 * (depth - 1);
@@ -100,7 +100,7 @@ TEST_F(AnimationRun, NestedRunsUnwindOnOneEsc) {
     }
     EXPECT_EQ(liveAtEsc, depth + 1);  // one work picture per run, plus the copy on display
     EXPECT_EQ(liveWhenIdle, 1);
-    EXPECT_EQ(headless::LiveBitmaps(), 0);
+    EXPECT_EQ(headless_backend::LiveBitmaps(), 0);
   }
 }
 
@@ -111,7 +111,7 @@ TEST_F(AnimationRun, ModeChangesTakeEffectFromTheNextFrame) {
   AfterRepaint(9, Click("Stretch1"));
   EscAndClose(12);
   EXPECT_EQ(RunToEnd(), 0);
-  const auto& repaints = headless::Repaints();
+  const auto& repaints = headless_backend::Repaints();
   ASSERT_EQ(repaints.size(), 12u);
   for (int i = 0; i < 12; ++i) {
     const bool zoomer = i >= 3 && i < 6, stretch = i >= 9;

@@ -29,9 +29,9 @@
 
 namespace {
 
-using headless::AfterRepaint;
-using headless::At;
-using headless::Click;
+using headless_backend::AfterRepaint;
+using headless_backend::At;
+using headless_backend::Click;
 
 // Bytes the program holds on the heap now, where the allocator can tell.
 std::optional<std::size_t> HeapInUse() {
@@ -62,7 +62,7 @@ class ExpectedFrames {
                         grid.At(x, y) ? 0 : 255, 3);
       }
   }
-  bool Shows(const headless::Repaint& r, int counter, bool zoomer, bool stretch) const {
+  bool Shows(const headless_backend::Repaint& r, int counter, bool zoomer, bool stretch) const {
     return r.width == kFrameSize && r.height == kFrameSize &&
            r.bgr == frames_[Index(MotionOf(zoomer, stretch), counter % 64)];
   }
@@ -79,19 +79,19 @@ class Soak : public ProgramTest {
   void SetUp() override {
     ProgramTest::SetUp();
     // Nothing is kept but the count: the hooks see every repaint and the record stays empty.
-    headless::KeepRepaints(0);
-    headless::SetTimeLimit(std::int64_t{24} * 60 * 60 * 1000);
+    headless_backend::KeepRepaints(0);
+    headless_backend::SetTimeLimit(std::int64_t{24} * 60 * 60 * 1000);
   }
 
   // Idle with a frame on display: only the image's copy is alive.
   void ExpectIdleWithOneCopy() {
-    EXPECT_EQ(headless::LiveBitmaps(), 1) << "at " << headless::Now() << " ms";
-    EXPECT_TRUE(headless::ErrorBoxes().empty());
+    EXPECT_EQ(headless_backend::LiveBitmaps(), 1) << "at " << headless_backend::Now() << " ms";
+    EXPECT_TRUE(headless_backend::ErrorBoxes().empty());
   }
   void ExpectCleanEnd(int status) {
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(headless::LiveBitmaps(), 0);
-    EXPECT_TRUE(headless::ErrorBoxes().empty());
+    EXPECT_EQ(headless_backend::LiveBitmaps(), 0);
+    EXPECT_TRUE(headless_backend::ErrorBoxes().empty());
   }
 
   const ExpectedFrames& expected() {
@@ -104,7 +104,7 @@ TEST_F(Soak, AHundredThousandFramesInOneRun) {
   constexpr int kFrames = 100000;
   int seen = 0, wrong = 0, firstWrong = -1, liveWrong = 0;
   std::optional<std::size_t> heapEarly, heapLate;
-  headless::OnRepaint([&](const headless::Repaint& r) {
+  headless_backend::OnRepaint([&](const headless_backend::Repaint& r) {
     // Now and then the fixture's own check, which draws the frame afresh, vouches for the cache.
     const bool ok = seen % 997 == 0 ? Shows(r, seen % 256, false, false)
                                     : expected().Shows(r, seen % 256, false, false);
@@ -113,7 +113,7 @@ TEST_F(Soak, AHundredThousandFramesInOneRun) {
       ++wrong;
     }
     // The run's work picture and the image's copy; the copy before is gone once the new one shows.
-    liveWrong += headless::LiveBitmaps() != 2;
+    liveWrong += headless_backend::LiveBitmaps() != 2;
     ++seen;
     if (seen == 1000) heapEarly = HeapInUse();
     if (seen == kFrames) heapLate = HeapInUse();
@@ -121,13 +121,13 @@ TEST_F(Soak, AHundredThousandFramesInOneRun) {
   At(0, Click("Button1"));
   Esc(kFrames);
   At(std::int64_t{kFrames} * 25 + 1000, [&] { ExpectIdleWithOneCopy(); });
-  At(std::int64_t{kFrames} * 25 + 1001, headless::RequestClose());
+  At(std::int64_t{kFrames} * 25 + 1001, headless_backend::RequestClose());
   ExpectCleanEnd(RunToEnd());
 
   EXPECT_EQ(seen, kFrames);
   EXPECT_EQ(wrong, 0) << "first wrong frame: repaint " << firstWrong;
   EXPECT_EQ(liveWrong, 0);
-  EXPECT_EQ(headless::BitmapsCreated(), kFrames + 1);
+  EXPECT_EQ(headless_backend::BitmapsCreated(), kFrames + 1);
   // A frame-sized leak per frame would be gigabytes, but even a few bytes per frame shows here.
   if (heapEarly && heapLate) {
     EXPECT_LE(*heapLate, *heapEarly + 64 * 1024)
@@ -139,29 +139,29 @@ TEST_F(Soak, AThousandStartStopCycles) {
   constexpr int kCycles = 1000, kFramesPerCycle = 3;
   int cycles = 0, cycleStart = 0, wrong = 0, idleWrong = 0;
   std::optional<std::size_t> heapEarly, heapLate;
-  headless::OnRepaint([&](const headless::Repaint& r) {
+  headless_backend::OnRepaint([&](const headless_backend::Repaint& r) {
     // Every run begins again at frame 0.
-    wrong += !expected().Shows(r, headless::RepaintCount() - 1 - cycleStart, false, false);
+    wrong += !expected().Shows(r, headless_backend::RepaintCount() - 1 - cycleStart, false, false);
   });
   std::function<void()> cycle = [&] {
-    cycleStart = headless::RepaintCount();
+    cycleStart = headless_backend::RepaintCount();
     Esc(cycleStart + kFramesPerCycle);
     Click("Button1")();  // returns when Esc has ended the run
     ++cycles;
-    idleWrong += headless::LiveBitmaps() != 1;
+    idleWrong += headless_backend::LiveBitmaps() != 1;
     if (cycles == 10) heapEarly = HeapInUse();
     if (cycles == kCycles) heapLate = HeapInUse();
-    At(headless::Now() + 100, cycles < kCycles ? cycle : headless::RequestClose());
+    At(headless_backend::Now() + 100, cycles < kCycles ? cycle : headless_backend::RequestClose());
   };
   At(0, cycle);
   ExpectCleanEnd(RunToEnd());
 
   EXPECT_EQ(cycles, kCycles);
-  EXPECT_EQ(headless::RepaintCount(), kCycles * kFramesPerCycle);
+  EXPECT_EQ(headless_backend::RepaintCount(), kCycles * kFramesPerCycle);
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(idleWrong, 0);
   // Per run: the work picture and one copy per frame.
-  EXPECT_EQ(headless::BitmapsCreated(), kCycles * (1 + kFramesPerCycle));
+  EXPECT_EQ(headless_backend::BitmapsCreated(), kCycles * (1 + kFramesPerCycle));
   if (heapEarly && heapLate) {
     EXPECT_LE(*heapLate, *heapEarly + 64 * 1024)
         << "heap grew from " << *heapEarly << " to " << *heapLate;
@@ -195,8 +195,8 @@ TEST_F(Soak, StartPressedOverAndOverDuringARun) {
     const int lastStart = startAfter.back(), last = lastStart + kFramesAfter;
     int wrong = 0, firstWrong = -1, nextStart = 0;
     std::uintptr_t shallowest = 0, deepest = 0;
-    headless::OnRepaint([&](const headless::Repaint& r) {
-      const int n = headless::RepaintCount() - 1;  // repaints before this one
+    headless_backend::OnRepaint([&](const headless_backend::Repaint& r) {
+      const int n = headless_backend::RepaintCount() - 1;  // repaints before this one
       while (nextStart + 1 < c.starts && startAfter[nextStart + 1] <= n) ++nextStart;
       if (!expected().Shows(r, n - startAfter[nextStart], false, false)) {
         if (firstWrong < 0) firstWrong = n;
@@ -208,14 +208,14 @@ TEST_F(Soak, StartPressedOverAndOverDuringARun) {
     });
     At(0, Click("Button1"));
     for (int k = 1; k < c.starts; ++k) AfterRepaint(startAfter[k], Click("Button1"));
-    AfterRepaint(lastStart, headless::RequestClose());
+    AfterRepaint(lastStart, headless_backend::RequestClose());
     int liveAtEsc = -1;
-    AfterRepaint(last, [&] { liveAtEsc = headless::LiveBitmaps(); });
+    AfterRepaint(last, [&] { liveAtEsc = headless_backend::LiveBitmaps(); });
     Esc(last);
     ExpectCleanEnd(RunToEnd());
 
     // The close request waited for the Esc: the animation went on meanwhile.
-    EXPECT_EQ(headless::RepaintCount(), last);
+    EXPECT_EQ(headless_backend::RepaintCount(), last);
     EXPECT_EQ(wrong, 0) << "first wrong frame: repaint " << firstWrong;
     EXPECT_EQ(liveAtEsc, std::min(c.starts, kMaxNestedRuns) + 1);  // a picture a run, the copy
     EXPECT_LT(static_cast<std::ptrdiff_t>(shallowest - deepest), kStackBound)
@@ -241,8 +241,8 @@ TEST_F(Soak, ModeSwitchesFlippedEveryFrame) {
     const bool zoom = (random >> 16) & 1, bySpace = (random >> 17) & 1;
     const std::string box = zoom ? "Zoom1" : "Stretch1";
     if (bySpace) {
-      AfterRepaint(n + 1, headless::Focus(box));
-      AfterRepaint(n + 1, headless::Type(' '));
+      AfterRepaint(n + 1, headless_backend::Focus(box));
+      AfterRepaint(n + 1, headless_backend::Type(' '));
     } else {
       AfterRepaint(n + 1, Click(box));
     }
@@ -252,8 +252,8 @@ TEST_F(Soak, ModeSwitchesFlippedEveryFrame) {
     if (self && other) self = other = false;
   }
   int wrong = 0, firstWrong = -1, boxesWrong = 0;
-  headless::OnRepaint([&](const headless::Repaint& r) {
-    const int n = headless::RepaintCount() - 1;
+  headless_backend::OnRepaint([&](const headless_backend::Repaint& r) {
+    const int n = headless_backend::RepaintCount() - 1;
     const Modes m = drawnWith[n];
     const bool ok = n % 499 == 0 ? Shows(r, n % 256, m.zoomer, m.stretch)
                                  : expected().Shows(r, n % 256, m.zoomer, m.stretch);
@@ -261,14 +261,14 @@ TEST_F(Soak, ModeSwitchesFlippedEveryFrame) {
       if (firstWrong < 0) firstWrong = n;
       ++wrong;
     }
-    boxesWrong += headless::Control("Zoom1").checked != m.zoomer ||
-                  headless::Control("Stretch1").checked != m.stretch;
+    boxesWrong += headless_backend::Control("Zoom1").checked != m.zoomer ||
+                  headless_backend::Control("Stretch1").checked != m.stretch;
   });
   At(0, Click("Button1"));
   EscAndClose(kFrames);
   ExpectCleanEnd(RunToEnd());
 
-  EXPECT_EQ(headless::RepaintCount(), kFrames);
+  EXPECT_EQ(headless_backend::RepaintCount(), kFrames);
   EXPECT_EQ(wrong, 0) << "first wrong frame: " << firstWrong;
   EXPECT_EQ(boxesWrong, 0);
 }

@@ -4,9 +4,9 @@
 
 namespace {
 
-using headless::AfterRepaint;
-using headless::At;
-using headless::Click;
+using headless_backend::AfterRepaint;
+using headless_backend::At;
+using headless_backend::Click;
 
 using StalledScript = ProgramTest;
 
@@ -21,13 +21,13 @@ TEST_F(StalledScript, EndsTheProgramCleanlyAndSaysWhy) {
        "the message loop is waiting and the script has nothing left"},
       {"a run nobody stops",
        [] {
-         headless::SetTimeLimit(1000);
+         headless_backend::SetTimeLimit(1000);
          At(0, Click("Button1"));
        },
        "virtual time limit of 1000 ms passed"},
       {"nested runs nobody stops",
        [] {
-         headless::SetTimeLimit(1000);
+         headless_backend::SetTimeLimit(1000);
          At(0, Click("Button1"));
          AfterRepaint(2, Click("Button1"));
          AfterRepaint(4, Click("Button1"));
@@ -38,7 +38,7 @@ TEST_F(StalledScript, EndsTheProgramCleanlyAndSaysWhy) {
       {"a control that does not exist, during a run",
        [] {
          At(0, Click("Button1"));
-         AfterRepaint(3, headless::Focus("Zoom2"));
+         AfterRepaint(3, headless_backend::Focus("Zoom2"));
        },
        "the script names a control that does not exist: Zoom2"},
   };
@@ -47,10 +47,10 @@ TEST_F(StalledScript, EndsTheProgramCleanlyAndSaysWhy) {
     SetUp();
     c.script();
     EXPECT_EQ(RunProgram(QuorvelMain), 0);
-    EXPECT_EQ(headless::Stalled(), c.why);
-    EXPECT_TRUE(headless::ErrorBoxes().empty());
-    EXPECT_EQ(headless::LiveBitmaps(), 0);
-    EXPECT_LE(headless::Now(), 1000 + 25);  // ended at once, not at some later limit
+    EXPECT_EQ(headless_backend::Stalled(), c.why);
+    EXPECT_TRUE(headless_backend::ErrorBoxes().empty());
+    EXPECT_EQ(headless_backend::LiveBitmaps(), 0);
+    EXPECT_LE(headless_backend::Now(), 1000 + 25);  // ended at once, not at some later limit
   }
 }
 

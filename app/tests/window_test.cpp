@@ -3,23 +3,23 @@
 
 namespace {
 
-using headless::AfterRepaint;
-using headless::At;
-using headless::Click;
+using headless_backend::AfterRepaint;
+using headless_backend::At;
+using headless_backend::Click;
 
 using MainWindow = ProgramTest;
 
 TEST_F(MainWindow, IsMadeFromTheLayout) {
-  headless::FormState form;
-  std::map<std::string, headless::ControlState> controls;
+  headless_backend::FormState form;
+  std::map<std::string, headless_backend::ControlState> controls;
   bool keyPreview = false;
   At(0, [&] {
-    form = headless::MainForm();
+    form = headless_backend::MainForm();
     for (const char* name : {"Image1", "Button1", "Zoom1", "Stretch1"})
-      controls[name] = headless::Control(name);
+      controls[name] = headless_backend::Control(name);
     keyPreview = Form1->KeyPreview();
   });
-  At(1, headless::RequestClose());
+  At(1, headless_backend::RequestClose());
   EXPECT_EQ(RunToEnd(), 0);
 
   EXPECT_EQ(form.caption, "Quorvel");
@@ -50,8 +50,8 @@ TEST_F(MainWindow, IsMadeFromTheLayout) {
     EXPECT_EQ(controls[e.name].font, tahoma);
     EXPECT_FALSE(controls[e.name].checked);
   }
-  EXPECT_TRUE(controls["Button1"].focused);   // first in the Tab order
-  EXPECT_TRUE(headless::Repaints().empty());  // nothing shown before the first run
+  EXPECT_TRUE(controls["Button1"].focused);           // first in the Tab order
+  EXPECT_TRUE(headless_backend::Repaints().empty());  // nothing shown before the first run
 }
 
 TEST_F(MainWindow, CheckBoxesNeverEndBothChecked) {
@@ -76,10 +76,10 @@ TEST_F(MainWindow, CheckBoxesNeverEndBothChecked) {
     At(20, [&] {
       zoom = Form1->Zoom1->Checked();
       stretch = Form1->Stretch1->Checked();
-      shownZoom = headless::Control("Zoom1").checked;
-      shownStretch = headless::Control("Stretch1").checked;
+      shownZoom = headless_backend::Control("Zoom1").checked;
+      shownStretch = headless_backend::Control("Stretch1").checked;
     });
-    At(30, headless::RequestClose());
+    At(30, headless_backend::RequestClose());
     EXPECT_EQ(RunToEnd(), 0);
     EXPECT_EQ(zoom, c.zoomAfter);
     EXPECT_EQ(stretch, c.stretchAfter);
@@ -93,19 +93,19 @@ TEST_F(MainWindow, EscStopsTheRunWhateverHasTheFocus) {
     SCOPED_TRACE(focus);
     SetUp();
     At(0, Click("Button1"));
-    AfterRepaint(2, headless::Focus(focus));
+    AfterRepaint(2, headless_backend::Focus(focus));
     EscAndClose(3);
     EXPECT_EQ(RunToEnd(), 0);
-    EXPECT_EQ(headless::RepaintCount(), 3);
+    EXPECT_EQ(headless_backend::RepaintCount(), 3);
   }
 }
 
 TEST_F(MainWindow, OtherKeysLeaveTheAnimationAlone) {
   At(0, Click("Button1"));
-  for (char key : {'a', 'Q', '1', 'x', '\r'}) AfterRepaint(2, headless::Type(key));
+  for (char key : {'a', 'Q', '1', 'x', '\r'}) AfterRepaint(2, headless_backend::Type(key));
   EscAndClose(6);
   EXPECT_EQ(RunToEnd(), 0);
-  const auto& repaints = headless::Repaints();
+  const auto& repaints = headless_backend::Repaints();
   ASSERT_EQ(repaints.size(), 6u);
   for (int i = 0; i < 6; ++i) EXPECT_TRUE(Shows(repaints[i], i, false, false)) << i;
 }
@@ -115,53 +115,55 @@ TEST_F(MainWindow, OtherKeysLeaveTheAnimationAlone) {
 TEST_F(MainWindow, EveryKeyReachesTheFocusedControlUnchanged) {
   const std::string keys = "aQ1\x1b\r \x1b";
   At(0, Click("Button1"));
-  AfterRepaint(1, headless::Focus("Stretch1"));
-  for (char key : keys.substr(0, 4)) AfterRepaint(2, headless::Type(key));
-  for (std::size_t i = 4; i < keys.size(); ++i) At(1000, headless::Type(keys[i]));
+  AfterRepaint(1, headless_backend::Focus("Stretch1"));
+  for (char key : keys.substr(0, 4)) AfterRepaint(2, headless_backend::Type(key));
+  for (std::size_t i = 4; i < keys.size(); ++i) At(1000, headless_backend::Type(keys[i]));
   std::string typed;
   bool stopped = false;
   At(1001, [&] {
-    typed = headless::Control("Stretch1").typed;
+    typed = headless_backend::Control("Stretch1").typed;
     stopped = StopRequested;
   });
-  At(1002, headless::RequestClose());
+  At(1002, headless_backend::RequestClose());
   EXPECT_EQ(RunToEnd(), 0);
   EXPECT_EQ(typed, keys);
   EXPECT_TRUE(stopped);
-  EXPECT_EQ(headless::RepaintCount(), 2);  // the first Esc stopped the run
+  EXPECT_EQ(headless_backend::RepaintCount(), 2);  // the first Esc stopped the run
 }
 
 TEST_F(MainWindow, WorksFromTheKeyboardAlone) {
   // Tab walks Button1 -> Zoom1 -> Stretch1 -> Button1; Space presses what has the focus.
-  At(0, headless::Tab());
-  At(1, headless::Type(' '));  // Zoomer on
-  At(2, headless::Tab());
-  At(3, headless::Tab());
-  At(4, headless::Type(' '));  // START
+  At(0, headless_backend::Tab());
+  At(1, headless_backend::Type(' '));  // Zoomer on
+  At(2, headless_backend::Tab());
+  At(3, headless_backend::Tab());
+  At(4, headless_backend::Type(' '));  // START
   EscAndClose(3);
   bool stretchFocused = false;
-  At(2, [&] { stretchFocused = headless::Control("Stretch1").focused; });
+  At(2, [&] { stretchFocused = headless_backend::Control("Stretch1").focused; });
   EXPECT_EQ(RunToEnd(), 0);
   EXPECT_TRUE(stretchFocused);
-  ASSERT_EQ(headless::RepaintCount(), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Shows(headless::Repaints()[i], i, true, false)) << i;
+  ASSERT_EQ(headless_backend::RepaintCount(), 3);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(Shows(headless_backend::Repaints()[i], i, true, false)) << i;
 }
 
 TEST_F(MainWindow, CloseWhileIdleEndsTheProgram) {
-  At(0, headless::RequestClose());
+  At(0, headless_backend::RequestClose());
   EXPECT_EQ(RunToEnd(), 0);
-  EXPECT_EQ(headless::Now(), 0);
-  EXPECT_EQ(headless::LiveBitmaps(), 0);
+  EXPECT_EQ(headless_backend::Now(), 0);
+  EXPECT_EQ(headless_backend::LiveBitmaps(), 0);
 }
 
 // The close request is recorded but acted on only back in the main loop, after Esc.
 TEST_F(MainWindow, CloseDuringARunWaitsForEsc) {
   At(0, Click("Button1"));
-  AfterRepaint(3, headless::RequestClose());
+  AfterRepaint(3, headless_backend::RequestClose());
   Esc(20);
   EXPECT_EQ(RunToEnd(), 0);
-  EXPECT_EQ(headless::RepaintCount(), 20);
-  EXPECT_EQ(headless::Now(), 25 * 21);  // ended in the pass that saw Esc, with no further wait
+  EXPECT_EQ(headless_backend::RepaintCount(), 20);
+  EXPECT_EQ(headless_backend::Now(),
+            25 * 21);  // ended in the pass that saw Esc, with no further wait
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 #include "headless_backend.h"
 
-namespace headless {
+namespace headless_backend {
 namespace {
 
 // Passes of the message loop that may go by, once the script has stalled, before the program is
@@ -91,33 +91,33 @@ void RunOutOfMemoryOnce(Op op, int nth) {
   W().faults[op].emplace_back(W().calls[op] + nth, std::nullopt);
 }
 
-}  // namespace headless
+}  // namespace headless_backend
 
 namespace native {
 
-using headless::W;
+using headless_backend::W;
 
 void Initialize(ApplicationEvents& events) { W().application = &events; }
 void Finalize() { W().application = nullptr; }
 
 void ProcessMessages() {
-  if (!W().stalled.empty()) return headless::EndStalledProgram();
-  headless::PostDue();
+  if (!W().stalled.empty()) return headless_backend::EndStalledProgram();
+  headless_backend::PostDue();
   while (!W().queue.empty()) {
-    headless::Action message = std::move(W().queue.front());
+    headless_backend::Action message = std::move(W().queue.front());
     W().queue.pop_front();
     message();
   }
 }
 
 void HandleMessage() {
-  headless::PostDue();
+  headless_backend::PostDue();
   if (W().queue.empty()) {
     if (W().timed.empty()) {
-      headless::Stall("the message loop is waiting and the script has nothing left");
+      headless_backend::Stall("the message loop is waiting and the script has nothing left");
     } else {
       W().now = std::max(W().now, W().timed.begin()->first);
-      headless::CheckTime();
+      headless_backend::CheckTime();
     }
   }
   ProcessMessages();
@@ -127,11 +127,11 @@ void WakeUp() {}
 
 void Sleep(unsigned milliseconds) {
   W().now += milliseconds;
-  headless::CheckTime();
+  headless_backend::CheckTime();
 }
 
 void ShowError(const std::string& title, const std::string& message) {
-  headless::CountCall(headless::Op::ShowError);
+  headless_backend::CountCall(headless_backend::Op::ShowError);
   W().errorBoxes.push_back({title, message, W().now});
 }
 

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "driver.h"
+#include "headless_driver.h"
 #include "native.h"
 #include "types.h"
 
-namespace headless {
+namespace headless_backend {
 
 class HeadlessControl;
 class HeadlessForm;
@@ -119,4 +119,4 @@ class HeadlessForm : public native::FormPeer {
   std::vector<HeadlessControl*> tabOrder;
 };
 
-}  // namespace headless
+}  // namespace headless_backend

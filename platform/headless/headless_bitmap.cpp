@@ -5,7 +5,7 @@
 #include "headless_backend.h"
 #include "memory_bitmap.h"
 
-namespace headless {
+namespace headless_backend {
 namespace {
 
 class HeadlessBitmap : public native::MemoryBitmap {
@@ -31,8 +31,8 @@ class HeadlessBitmap : public native::MemoryBitmap {
 int LiveBitmaps() { return W().liveBitmaps; }
 int BitmapsCreated() { return W().bitmapsCreated; }
 
-}  // namespace headless
+}  // namespace headless_backend
 
 std::unique_ptr<native::Bitmap> native::CreateBitmap() {
-  return std::make_unique<headless::HeadlessBitmap>();
+  return std::make_unique<headless_backend::HeadlessBitmap>();
 }

@@ -9,7 +9,7 @@
 
 #include "headless_backend.h"
 
-namespace headless {
+namespace headless_backend {
 namespace {
 
 template <class Peer>
@@ -87,4 +87,4 @@ ControlState Control(const std::string& name) {
   return s;
 }
 
-}  // namespace headless
+}  // namespace headless_backend

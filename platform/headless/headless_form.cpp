@@ -11,7 +11,7 @@
 
 #include "headless_backend.h"
 
-namespace headless {
+namespace headless_backend {
 namespace {
 
 FormState StateOf(const HeadlessForm* form, const char* which) {
@@ -84,8 +84,8 @@ Action RequestClose() {
 FormState MainForm() { return StateOf(W().mainForm, "the main form"); }
 FormState NewestForm() { return StateOf(W().forms.empty() ? nullptr : W().forms.back(), "a form"); }
 
-}  // namespace headless
+}  // namespace headless_backend
 
 std::unique_ptr<native::FormPeer> native::CreateForm(FormEvents& events) {
-  return std::make_unique<headless::HeadlessForm>(events);
+  return std::make_unique<headless_backend::HeadlessForm>(events);
 }

@@ -11,7 +11,7 @@
 
 #include "headless_backend.h"
 
-namespace headless {
+namespace headless_backend {
 namespace {
 
 class HeadlessImage : public ControlOf<native::ImagePeer> {
@@ -68,4 +68,4 @@ const std::vector<Repaint>& Repaints() { return W().repaints; }
 int RepaintCount() { return W().repaintCount; }
 void OnRepaint(std::function<void(const Repaint&)> hook) { W().repaintHook = std::move(hook); }
 
-}  // namespace headless
+}  // namespace headless_backend

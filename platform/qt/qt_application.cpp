@@ -147,7 +147,7 @@ class IconOnFirstExpose : public QObject {
 
 }  // namespace
 
-namespace qtbackend {
+namespace qt_backend {
 
 QColor ToQColor(TColor color) {
   if (IsSystemColor(color)) {
@@ -180,7 +180,7 @@ void ApplyFont(QWidget& widget, const TFontSpec& font) {
   widget.setPalette(palette);
 }
 
-}  // namespace qtbackend
+}  // namespace qt_backend
 
 namespace native {
 

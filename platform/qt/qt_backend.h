@@ -11,7 +11,7 @@
 #include "native.h"
 #include "types.h"
 
-namespace qtbackend {
+namespace qt_backend {
 
 // A plain colour as it is, a system colour from the application's palette.
 QColor ToQColor(TColor color);
@@ -48,4 +48,4 @@ std::unique_ptr<native::ButtonPeer> MakeButton(QWidget& form, native::ControlEve
 std::unique_ptr<native::CheckBoxPeer> MakeCheckBox(QWidget& form, native::ControlEvents& events);
 std::unique_ptr<native::ImagePeer> MakeImage(QWidget& form);
 
-}  // namespace qtbackend
+}  // namespace qt_backend

@@ -11,7 +11,7 @@
 
 #include "qt_backend.h"
 
-namespace qtbackend {
+namespace qt_backend {
 namespace {
 
 class Button : public ControlOf<native::ButtonPeer, QPushButton> {
@@ -81,4 +81,4 @@ std::unique_ptr<native::CheckBoxPeer> MakeCheckBox(QWidget& form, native::Contro
   return std::make_unique<CheckBox>(form, events);
 }
 
-}  // namespace qtbackend
+}  // namespace qt_backend

@@ -38,7 +38,7 @@
 // for what the window manager says of the window.
 #include <xcb/xcb.h>
 
-namespace qtbackend {
+namespace qt_backend {
 namespace {
 
 // The character a key press types, as the layer's key events carry it. Tab and Shift+Tab move the
@@ -405,8 +405,8 @@ class Form : public native::FormPeer {
 };
 
 }  // namespace
-}  // namespace qtbackend
+}  // namespace qt_backend
 
 std::unique_ptr<native::FormPeer> native::CreateForm(FormEvents& events) {
-  return std::make_unique<qtbackend::Form>(events);
+  return std::make_unique<qt_backend::Form>(events);
 }

@@ -24,7 +24,7 @@
 #include "pixel_repeat.h"
 #include "qt_backend.h"
 
-namespace qtbackend {
+namespace qt_backend {
 namespace {
 
 class ImageWidget : public QWidget {
@@ -95,4 +95,4 @@ std::unique_ptr<native::ImagePeer> MakeImage(QWidget& form) {
   return std::make_unique<Image>(form);
 }
 
-}  // namespace qtbackend
+}  // namespace qt_backend

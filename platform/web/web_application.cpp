@@ -15,7 +15,7 @@
 #include "native.h"
 #include "web_backend.h"
 
-namespace webbackend {
+namespace web_backend {
 namespace {
 
 enum Message { None = 0, Click = 1, Key = 2, Tab = 3 };
@@ -116,7 +116,7 @@ void ApplyFont(int element, const TFontSpec& font) {
                        CssColor(font.color).c_str());
 }
 
-}  // namespace webbackend
+}  // namespace web_backend
 
 namespace native {
 
@@ -129,12 +129,12 @@ void Finalize() { web_page_ended(); }
 
 void ProcessMessages() {
   int field[4] = {};
-  while (const int kind = web_next_message(field)) webbackend::Dispatch(kind, field);
-  webbackend::PaintScheduled();
+  while (const int kind = web_next_message(field)) web_backend::Dispatch(kind, field);
+  web_backend::PaintScheduled();
 }
 
 void HandleMessage() {
-  if (!web_has_message() && webbackend::state.toPaint.empty()) web_wait_message();
+  if (!web_has_message() && web_backend::state.toPaint.empty()) web_wait_message();
   ProcessMessages();
 }
 

@@ -38,7 +38,7 @@ void web_show_error(const char* title, const char* message);
 void web_wake();
 }
 
-namespace webbackend {
+namespace web_backend {
 
 enum class Kind { Button = 1, CheckBox = 2, Image = 3 };
 
@@ -111,4 +111,4 @@ std::unique_ptr<native::CheckBoxPeer> MakeCheckBox(int form, const std::string& 
                                                    native::ControlEvents& events);
 std::unique_ptr<native::ImagePeer> MakeImage(int form, const std::string& name);
 
-}  // namespace webbackend
+}  // namespace web_backend

@@ -19,7 +19,7 @@
 namespace {
 
 void CountOperation() {
-  int& left = webbackend::BitmapOperationsUntilFailure();
+  int& left = web_backend::BitmapOperationsUntilFailure();
   if (left > 0 && --left == 0) throw std::runtime_error("Out of system resources");
 }
 
@@ -39,7 +39,7 @@ class WebBitmap : public native::MemoryBitmap {
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_fail_bitmap(int nth) {
-  webbackend::BitmapOperationsUntilFailure() = nth;
+  web_backend::BitmapOperationsUntilFailure() = nth;
 }
 
 std::unique_ptr<native::Bitmap> native::CreateBitmap() { return std::make_unique<WebBitmap>(); }

@@ -8,7 +8,7 @@
 //  [ ] no control is ever disabled or hidden: the layer has no such property
 #include "web_backend.h"
 
-namespace webbackend {
+namespace web_backend {
 namespace {
 
 template <class Peer>
@@ -48,4 +48,4 @@ std::unique_ptr<native::CheckBoxPeer> MakeCheckBox(int form, const std::string& 
   return std::make_unique<CheckBox>(form, name, events);
 }
 
-}  // namespace webbackend
+}  // namespace web_backend

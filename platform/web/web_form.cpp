@@ -14,7 +14,7 @@
 
 #include "web_backend.h"
 
-namespace webbackend {
+namespace web_backend {
 namespace {
 
 class Form : public native::FormPeer, public FormRoute {
@@ -66,8 +66,8 @@ class Form : public native::FormPeer, public FormRoute {
 };
 
 }  // namespace
-}  // namespace webbackend
+}  // namespace web_backend
 
 std::unique_ptr<native::FormPeer> native::CreateForm(FormEvents& events) {
-  return std::make_unique<webbackend::Form>(events);
+  return std::make_unique<web_backend::Form>(events);
 }

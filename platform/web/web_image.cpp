@@ -15,7 +15,7 @@
 
 #include "web_backend.h"
 
-namespace webbackend {
+namespace web_backend {
 namespace {
 
 class Image : public ControlOf<native::ImagePeer>, public Paintable {
@@ -62,4 +62,4 @@ std::unique_ptr<native::ImagePeer> MakeImage(int form, const std::string& name) 
   return std::make_unique<Image>(form, name);
 }
 
-}  // namespace webbackend
+}  // namespace web_backend

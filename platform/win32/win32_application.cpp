@@ -17,12 +17,12 @@
 #include <stdexcept>
 
 #include "memory_bitmap.h"
-#include "win32.h"
+#include "win32_backend.h"
 // After windows.h, which they build on.
 #include <commctrl.h>
 #include <mmsystem.h>
 
-namespace win32 {
+namespace win32_backend {
 namespace {
 
 // The system timer ticks every 15.6 ms unless someone asks for better, and Sleep(25) then takes
@@ -123,59 +123,61 @@ void AdjustForDpi(RECT& rect, DWORD style, DWORD exStyle, UINT dpi) {
     AdjustWindowRectEx(&rect, style, FALSE, exStyle);
 }
 
-}  // namespace win32
+}  // namespace win32_backend
 
 namespace native {
 
 std::unique_ptr<Bitmap> CreateBitmap() { return std::make_unique<MemoryBitmap>(); }
 
 void Initialize(ApplicationEvents& events) {
-  win32::state.application = &events;
+  win32_backend::state.application = &events;
   INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
   if (!InitCommonControlsEx(&controls)) throw std::runtime_error("Cannot load the common controls");
-  win32::ResolveDpiFunctions();
-  win32::RegisterFormClass();
+  win32_backend::ResolveDpiFunctions();
+  win32_backend::RegisterFormClass();
 }
 
 void Finalize() {
-  win32::CoarseTimer();
-  win32::UnregisterFormClass();
-  win32::ReleaseDpiFunctions();
-  win32::state.application = nullptr;
+  win32_backend::CoarseTimer();
+  win32_backend::UnregisterFormClass();
+  win32_backend::ReleaseDpiFunctions();
+  win32_backend::state.application = nullptr;
 }
 
 void ProcessMessages() {
   MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) win32::Deliver(msg);
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) win32_backend::Deliver(msg);
 }
 
 void HandleMessage() {
-  win32::CoarseTimer();
+  win32_backend::CoarseTimer();
   MSG msg;
   // -1 only for an invalid window handle, which a null one is not.
-  if (GetMessageW(&msg, nullptr, 0, 0) != -1) win32::Deliver(msg);
+  if (GetMessageW(&msg, nullptr, 0, 0) != -1) win32_backend::Deliver(msg);
   ProcessMessages();
 }
 
 void WakeUp() { PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0); }
 
 void Sleep(unsigned milliseconds) {
-  if (!win32::state.fineTimer) win32::state.fineTimer = timeBeginPeriod(1) == TIMERR_NOERROR;
+  if (!win32_backend::state.fineTimer)
+    win32_backend::state.fineTimer = timeBeginPeriod(1) == TIMERR_NOERROR;
   // The DWORD overload is the system's; the unsigned one would be the class layer's own Sleep.
   ::Sleep(static_cast<DWORD>(milliseconds));
 }
 
 void ShowError(const std::string& title, const std::string& message) {
   // A box owned by a window nobody can see would have no taskbar button to find it by.
-  HWND owner = win32::state.mainWindow;
+  HWND owner = win32_backend::state.mainWindow;
   if (owner && !IsWindowVisible(owner)) owner = nullptr;
-  const std::wstring caption = win32::Widen(title);
-  MessageBoxW(owner, win32::Widen(message).c_str(), caption.empty() ? nullptr : caption.c_str(),
+  const std::wstring caption = win32_backend::Widen(title);
+  MessageBoxW(owner, win32_backend::Widen(message).c_str(),
+              caption.empty() ? nullptr : caption.c_str(),
               MB_OK | MB_ICONERROR | (owner ? 0u : static_cast<UINT>(MB_TASKMODAL)));
 }
 
 bool FindResource(const std::string& name, std::string_view& text) {
-  const HRSRC found = FindResourceW(nullptr, win32::Widen(name).c_str(), RT_RCDATA);
+  const HRSRC found = FindResourceW(nullptr, win32_backend::Widen(name).c_str(), RT_RCDATA);
   const HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
   const void* data = loaded ? LockResource(loaded) : nullptr;
   if (!data) return false;

@@ -8,9 +8,9 @@
 //  [ ] no control is ever disabled or hidden: the layer has no such property
 #include <stdexcept>
 
-#include "win32.h"
+#include "win32_backend.h"
 
-namespace win32 {
+namespace win32_backend {
 
 ChildWindow::ChildWindow(HWND parent, DWORD style, native::ControlEvents& events)
     : events_(events), dpi_(WindowDpi(parent)) {
@@ -89,4 +89,4 @@ std::unique_ptr<native::CheckBoxPeer> MakeCheckBox(HWND form, native::ControlEve
   return std::make_unique<CheckBox>(form, events);
 }
 
-}  // namespace win32
+}  // namespace win32_backend

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "native.h"
-#include "win32.h"
+#include "win32_backend.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ class DpiChange : public ::testing::Test {
     image_->SetBounds(kImage);
     image_->SetPicture(picture_.get(), true);
     form_->Show();
-    window_ = win32::state.mainWindow;
+    window_ = win32_backend::state.mainWindow;
     ASSERT_NE(window_, nullptr);
     button_window_ = GetWindow(window_, GW_CHILD);
     ASSERT_NE(button_window_, nullptr);

@@ -20,9 +20,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "win32.h"
+#include "win32_backend.h"
 
-namespace win32 {
+namespace win32_backend {
 namespace {
 
 constexpr wchar_t kFormClass[] = L"QuorvelForm";
@@ -365,12 +365,12 @@ bool PreTranslate(MSG& msg) {
   return true;
 }
 
-}  // namespace win32
+}  // namespace win32_backend
 
 namespace native {
 
 std::unique_ptr<FormPeer> CreateForm(FormEvents& events) {
-  return std::make_unique<win32::Form>(events);
+  return std::make_unique<win32_backend::Form>(events);
 }
 
 }  // namespace native

@@ -9,9 +9,9 @@
 //  [ ] no window of its own: no focus, no mouse, no painting outside the form's WM_PAINT
 
 #include "pixel_repeat.h"
-#include "win32.h"
+#include "win32_backend.h"
 
-namespace win32 {
+namespace win32_backend {
 
 HDC BackBuffer::Prepare(HDC screen, int width, int height) {
   if (dc_ && width == width_ && height == height_) return dc_;
@@ -155,4 +155,4 @@ std::unique_ptr<native::ImagePeer> MakeImage(ImageHost& form) {
   return std::make_unique<Image>(form);
 }
 
-}  // namespace win32
+}  // namespace win32_backend

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "Unit1.h"
-#include "driver.h"
+#include "headless_driver.h"
 #include "layout_value.h"
 
 namespace {
@@ -30,15 +30,16 @@ void LoadInput() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  headless::Reset();
+  headless_backend::Reset();
   input = std::string_view(reinterpret_cast<const char*>(data), size);
   // Any other exception reaches RunProgram, which reports it and returns 1.
   if (RunProgram(LoadInput) != 0) {
     std::fprintf(stderr, "layout_fuzz: the reader threw something other than ELayoutError\n");
     std::abort();
   }
-  if (headless::LiveBitmaps() != 0) {
-    std::fprintf(stderr, "layout_fuzz: %d bitmaps outlived the form\n", headless::LiveBitmaps());
+  if (headless_backend::LiveBitmaps() != 0) {
+    std::fprintf(stderr, "layout_fuzz: %d bitmaps outlived the form\n",
+                 headless_backend::LiveBitmaps());
     std::abort();
   }
   return 0;

@@ -19,7 +19,7 @@
 // windows.h spells FindResource as FindResourceW, which would rename native::FindResource.
 #undef FindResource
 
-namespace win32 {
+namespace win32_backend {
 
 // Everything the backend keeps between calls.
 struct State {
@@ -163,4 +163,4 @@ class ImageHost {
 
 std::unique_ptr<native::ImagePeer> MakeImage(ImageHost& form);
 
-}  // namespace win32
+}  // namespace win32_backend

@@ -9,7 +9,7 @@
 
 #include "types.h"
 
-namespace headless {
+namespace headless_backend {
 
 using Action = std::function<void()>;
 
@@ -93,4 +93,4 @@ void FailOnce(Op op, int nth, const std::string& message = "Out of system resour
 // The same with std::bad_alloc: the memory it needed was not to be had.
 void RunOutOfMemoryOnce(Op op, int nth);
 
-}  // namespace headless
+}  // namespace headless_backend
