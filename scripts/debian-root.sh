@@ -109,7 +109,7 @@ run_in() {
   done
   [ "${1:-}" = "--" ] && [ $# -ge 2 ] || die "run: no command"
   # --kill-child: if this unshare is killed, so is everything in the namespaces.
-  unshare --mount --pid --fork --kill-child --propagation private \
+  exec unshare --mount --pid --fork --kill-child --propagation private \
     "$self" _enter "$root" "${opts[@]}" "$@"
 }
 
@@ -148,7 +148,26 @@ remove_root() {
   if findmnt -rn -o TARGET | awk -v r="$root" 'index($0, r "/") == 1 || $0 == r' | grep -q .; then
     die "something is mounted under $root: $(findmnt -rn -o TARGET | grep -F "$root" | tr '\n' ' ')"
   fi
+  # The processes of a run that was just killed may take a moment to go; none may write in the
+  # tree while it is deleted.
+  local tries=50
+  while [ -n "$(users_of "$root")" ]; do
+    tries=$((tries - 1))
+    [ $tries -gt 0 ] || die "processes still run in $root: $(users_of "$root")"
+    sleep 0.2
+  done
   rm -rf --one-file-system "$root"
+}
+
+# The processes whose root directory is in the tree.
+users_of() {
+  local link pids=()
+  for link in /proc/[0-9]*/root; do
+    case "$(readlink "$link" 2>/dev/null)" in
+      "$1" | "$1"/*) pids+=("${link//[^0-9]/}") ;;
+    esac
+  done
+  echo "${pids[*]}"
 }
 
 case "${1:-}" in
