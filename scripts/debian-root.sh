@@ -117,6 +117,9 @@ run_in() {
 enter() {
   local root=$1
   shift
+  # The root a mount point of its own, so that in it / is one too: a root made from inside this
+  # one (the release test in a test-in-chroot.sh run) can then make its own mounts private.
+  mount --bind "$root" "$root"
   mount -t proc proc "$root/proc"
   mount -t sysfs sysfs "$root/sys"
   mount --bind /dev "$root/dev"
