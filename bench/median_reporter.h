@@ -19,7 +19,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& reports) override {
     ConsoleReporter::ReportRuns(reports);
     for (const Run& run : reports) {
-      if (run.error_occurred) continue;
+      if (Failed(run)) continue;
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
       if (median || single) nanoseconds_[run.run_name.str()] = ToNanoseconds(run);
@@ -35,6 +35,17 @@ class MedianReporter : public benchmark::ConsoleReporter {
   const std::map<std::string, double>& All() const { return nanoseconds_; }
 
  private:
+  // A run that stopped with an error (or was skipped) has no time to keep. Google Benchmark 1.8
+  // replaced the run's error_occurred flag by its skipped state; which one is there says which.
+  template <class R>
+  static bool Failed(const R& run) {
+    if constexpr (requires { run.skipped; }) {
+      return static_cast<bool>(run.skipped);
+    } else {
+      return run.error_occurred;
+    }
+  }
+
   static double ToNanoseconds(const Run& run) {
     return run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
   }

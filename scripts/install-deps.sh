@@ -33,9 +33,11 @@ test_packages+=(kwin-wayland xwayland)
 test_packages+=(googletest g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 fonts-wine)
 # bench/rotozoom_bench: SDL2_gfx as the peer library, found through pkg-config.
 test_packages+=(pkg-config libsdl2-gfx-dev)
-# The sanitize preset and the layout fuzzer (clang 14, its sanitizer and libFuzzer runtimes), the
-# hardening check (readelf, from binutils) and scripts/memcheck.py.
-test_packages+=(clang-14 libclang-rt-14-dev binutils valgrind)
+# The sanitize preset and the layout fuzzer: the release's own clang (clang 14 on Debian 12, 19 on
+# Debian 13) with the sanitizer and libFuzzer runtimes of that same version, both through the
+# release's unversioned packages so no version is written here. The hardening check (readelf, from
+# binutils) and scripts/memcheck.py.
+test_packages+=(clang libclang-rt-dev binutils valgrind)
 # tools/pecheck.py reads the Windows executables with pefile.
 test_packages+=(python3-pefile)
 # The format check (scripts/check-format.sh), with the .clang-format of the tree.
@@ -53,6 +55,9 @@ test_packages+=(dpkg-dev file lintian appstream desktop-file-utils)
 # order (scripts/pack-release.sh); the tests pack again under faketime's clock, and diffoscope
 # shows where two files differ (scripts/check-reproducible.sh too).
 test_packages+=(strip-nondeterminism faketime diffoscope-minimal)
+# The release test that installs the .deb on a fresh root of a newer Debian release
+# (scripts/debian-root.sh), and scripts/test-in-chroot.sh.
+test_packages+=(debootstrap)
 # scripts/make-pictures.sh: a host build of tools/ and ImageMagick.
 pictures_packages=("${run_packages[@]}" imagemagick)
 # scripts/bench.sh, bench-backends.sh, measure-cost.py and plot-pacing.sh: what the tests need
@@ -84,4 +89,15 @@ if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && [ "$(dpkg --print-archite
   $sudo dpkg --add-architecture i386
 fi
 $sudo apt-get update -q
+# A release that lacks a package gets one message naming all it lacks, before apt starts on any.
+unknown=()
+for p in "${missing[@]}"; do
+  [[ "$(apt-cache policy "$p" 2>/dev/null)" == *"Candidate: "[^\(]* ]] || unknown+=("$p")
+done
+if [ ${#unknown[@]} -gt 0 ]; then
+  . /etc/os-release 2>/dev/null || true
+  echo "$0: ${PRETTY_NAME:-this system} has no package ${unknown[*]} to install;" \
+    "the supported releases are Debian 12 (bookworm) and Debian 13 (trixie)" >&2
+  exit 1
+fi
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

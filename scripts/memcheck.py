@@ -8,6 +8,7 @@ Fails (exit 1) on any memory error or definite leak that tests/valgrind/toolkit.
 explain; that file suppresses the toolkit's and font libraries' own allocations only. Valgrind's
 report is printed; the full log stays in the harness's work directory with QUORVEL_E2E_KEEP=1.
 """
+import re
 import sys
 import time
 from pathlib import Path
@@ -16,6 +17,23 @@ REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "x11"))
 from form_layout import START, STRETCH, ZOOMER  # noqa: E402
 from harness import Session  # noqa: E402
+
+
+def suppressions(workdir: Path) -> Path:
+    """tests/valgrind/toolkit.supp as this Valgrind reads it. Valgrind compares a syscall
+    parameter's name exactly, and names the parts of a vector differently from release to release:
+    `writev(vector[...])` for any part (3.19), `writev(vector[0])` for the part itself (3.24). An
+    entry written with `[*]` stands for each of these names, so it is written out once for each:
+    the names in full, for the few parts a vector of the toolkit's holds."""
+    text = (REPO / "tests" / "valgrind" / "toolkit.supp").read_text()
+
+    def each_name(entry: re.Match) -> str:
+        names = ["[...]"] + [f"[{i}]" for i in range(16)]
+        return "\n".join(entry.group(0).replace("[*]", name) for name in names)
+
+    out = workdir / "toolkit.supp"
+    out.write_text(re.sub(r"(?ms)^\{\n[^{}]*?\[\*\][^{}]*?^\}$", each_name, text))
+    return out
 
 
 def main():
@@ -33,7 +51,7 @@ def main():
         app = session.launch([
             "valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
             "--errors-for-leak-kinds=definite", "--error-exitcode=99", "--num-callers=30",
-            f"--suppressions={REPO / 'tests' / 'valgrind' / 'toolkit.supp'}", f"--log-file={session.workdir / 'memcheck.%p.log'}",
+            f"--suppressions={suppressions(session.workdir)}", f"--log-file={session.workdir / 'memcheck.%p.log'}",
             str(binary)], env=no_bus)
         app.wait_window("Quorvel", timeout=120)  # start-up under Valgrind is slow
         steps = [("START", lambda: app.click(*START)), ("Zoomer", lambda: app.click(*ZOOMER)),

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the files a release hands out, in build/release/:
-#   quorvel_VERSION-1_amd64.deb         the Linux program for Debian 12 / Ubuntu (linux preset)
+#   quorvel_VERSION-1_amd64.deb         the Linux program (linux preset): installs on the Debian
+#                                       release it is built on and the newer ones (see the end)
 #   quorvel-VERSION-windows-x86.zip     quorvel.exe with README.txt and LICENSE.txt (windows preset)
 #   quorvel-VERSION-web.zip             the page: index.html and the files it loads (web preset)
 #   SHA256SUMS                          their SHA-256 sums (sha256sum -c SHA256SUMS checks them)
@@ -25,3 +26,19 @@ done
 (cd "$out" && LC_ALL=C sha256sum -- * >SHA256SUMS)
 ls -l "$out"
 cat "$out/SHA256SUMS"
+
+# The .deb asks for the libraries of the release it was built on (dpkg-shlibdeps), which the newer
+# releases keep providing, renamed ones included; an older release lacks them. The release tests
+# install it on each newer supported release (tests/release/deb_test.py).
+supported=("12 (bookworm)" "13 (trixie)")
+here=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+on=()
+for release in "${supported[@]}"; do
+  if [[ ${#on[@]} -gt 0 || "$release" == *"($here)" ]]; then on+=("$release"); fi
+done
+if [ ${#on[@]} -gt 0 ]; then
+  echo "The .deb installs on Debian ${on[*]/%/,}" | sed 's/,$//; s/,\([^,]*\)$/ and\1/'
+else
+  echo "The .deb is built on ${here:-an unknown release}, which is no supported Debian release:" \
+    "it installs where that release's libraries are"
+fi

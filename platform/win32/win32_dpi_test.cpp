@@ -5,6 +5,8 @@
 // on a display (tests/windows/on_display.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 

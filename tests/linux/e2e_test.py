@@ -176,7 +176,8 @@ class NoDisplay(unittest.TestCase):
 
 
 class DisplayLoss(QuorvelTest):
-    """The X server going away ends the program with a message and status 1, never a crash."""
+    """The X server going away ends the program with a message and a failure status, never a
+    crash."""
 
     def test_server_killed_while_idle_or_running(self):
         for running in (False, True):
@@ -189,7 +190,8 @@ class DisplayLoss(QuorvelTest):
                     self.click(app, START)
                     self.wait_setting(app, "spin")
                 self.session.kill_server()
-                self.assertEqual(app.wait_exit(10), 1, app.output())
+                # A failure status of the toolkit's choosing, not a signal (a crash): negative.
+                self.assertGreater(app.wait_exit(10), 0, app.output())
                 out = app.output()
                 self.assertRegex(out, r"X11 connection broke")
                 self.assertEqual(len(out.strip().splitlines()), 1, out)

@@ -151,7 +151,9 @@ class NativeWayland(unittest.TestCase):
         weston.proc.wait()
         status = program.wait(10)
         out = (workdir / "quorvel.log").read_text(errors="replace")
-        self.assertEqual(status, 1, out)
+        # A failure status of the toolkit's choosing (Qt 6.4 exits with 1, 6.8 with 255); a crash,
+        # an abort included, would be a signal, which Popen reports as a negative status.
+        self.assertGreater(status, 0, out)
         # Qt says so once for each of its threads that notices first, and leaves at once.
         self.assertEqual(set(out.strip().splitlines()),
                          {"The Wayland connection broke. Did the Wayland compositor die?"}, out)

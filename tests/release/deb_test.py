@@ -1,6 +1,7 @@
 """The release's .deb (scripts/release.sh) as a user gets it: what it holds, unpacked into a folder
 of its own, its desktop files checked by the desktop's own validators, its program started on a
-private Xvfb, its dependencies resolved by apt, and the package judged by lintian.
+private Xvfb, its dependencies resolved by apt, the package judged by lintian, and installed with
+apt on a fresh root of each newer supported Debian release and started there.
 
     QUORVEL_RELEASE_DIR=build/release QUORVEL_BUILD_PROGRAM=build/linux/quorvel \
     QUORVEL_TOOLS_DIR=build/linux/tools python3 -m unittest -v deb_test
@@ -24,6 +25,16 @@ from harness import Session  # noqa: E402
 from icon_file import read_png  # noqa: E402
 
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+REPO = Path(__file__).resolve().parents[2]
+# The supported Debian releases, oldest first. A .deb asks for the libraries of the release it was
+# built on, which the releases after it still provide (a library renamed since, as libqt6core6 to
+# libqt6core6t64, provides its old name); built on a newer release, it asks for more than an older
+# one has.
+RELEASES = ("bookworm", "trixie")
+
+
+def this_release() -> str:
+    return re.search(r"(?m)^VERSION_CODENAME=(\S*)", Path("/etc/os-release").read_text()).group(1)
 
 
 def release_file(pattern: str, built: str) -> Path:
@@ -42,6 +53,22 @@ def release_file(pattern: str, built: str) -> Path:
 def run(argv, **kwargs) -> subprocess.CompletedProcess:
     return subprocess.run(argv, capture_output=True, text=True, timeout=kwargs.pop("timeout", 120),
                           **kwargs)
+
+
+def package_of(path: str) -> str:
+    """The installed package that holds the file at path, by dpkg's record of the files each
+    package put there (under the name it has, or its target, with or without a merged /usr)."""
+    real = os.path.realpath(path)
+    names = []
+    for name in (path, real):
+        names += [name, "/usr" + name] if not name.startswith("/usr/") else [name, name[4:]]
+    for name in names:
+        result = run(["dpkg-query", "-S", name])
+        for line in result.stdout.splitlines():
+            owner, _, file = line.partition(": ")
+            if file == name and not owner.startswith("diversion by"):
+                return owner.split(":")[0].split(",")[0]
+    raise AssertionError(f"no installed package holds {path}")
 
 
 class Deb(unittest.TestCase):
@@ -78,14 +105,32 @@ class Deb(unittest.TestCase):
         self.assertNotIn(".debug_", sections)
 
     def test_dependencies_come_from_the_libraries_it_links(self):
-        depends = self.field("Depends")
-        # dpkg-shlibdeps found these from the program's own ELF needs; the plugin is named by hand.
-        for package in ("libc6", "libstdc++6", "libqt6widgets6", "libqt6gui6", "libqt6core6",
-                        "qt6-qpa-plugins"):
-            self.assertRegex(depends, rf"(^|, ){re.escape(package)}( \(|,|$)")
+        # Each library the program links, where the dynamic loader finds it here, and the package
+        # of this machine that holds that file, whatever the release calls it (libqt6core6 on
+        # Debian 12, libqt6core6t64 on 13): each must be a dependency.
+        program = str(self.root / "usr/bin/quorvel")
+        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^]]+)\]",
+                            run(["readelf", "-d", "-W", program], check=True).stdout)
+        for library in ("libQt6Widgets.so.6", "libQt6Gui.so.6", "libQt6Core.so.6", "libstdc++.so.6",
+                        "libc.so.6"):
+            self.assertIn(library, needed)
+        ldd = run(["ldd", program], check=True).stdout
+        found = dict(re.findall(r"(?m)^\s*(\S+) => (/\S+)", ldd))
+        depends = self.dependencies()
+        for library in needed:
+            with self.subTest(library=library):
+                self.assertIn(library, found, ldd)
+                self.assertIn(package_of(found[library]), depends, self.field("Depends"))
+        # The platform plugin is loaded at run time, not linked: it is named by hand.
+        self.assertIn("qt6-qpa-plugins", depends)
         self.assertEqual(self.field("Package"), "quorvel")
         self.assertEqual(self.field("Architecture"),
                          run(["dpkg", "--print-architecture"], check=True).stdout.strip())
+
+    def dependencies(self) -> set:
+        """The packages the Depends field names, alternatives included, without versions."""
+        return {re.sub(r"[ (:].*", "", alternative.strip())
+                for part in self.field("Depends").split(",") for alternative in part.split("|")}
 
     def simulate_install(self, *options) -> str:
         result = run(["apt-get", "install", "--simulate", "-o", "Debug::NoLocking=1", *options,
@@ -126,19 +171,53 @@ class Deb(unittest.TestCase):
         # It exits 2 when it finds an error, 0 when it finds none.
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
+    def test_installs_with_apt_on_each_newer_release_and_animates(self):
+        here = this_release()
+        if here not in RELEASES:
+            self.skipTest(f"built on {here or 'an unknown release'}, not one of {RELEASES}")
+        newer = RELEASES[RELEASES.index(here) + 1:]
+        if not newer:
+            self.skipTest(f"built on {here}, the newest supported Debian release: there is no newer "
+                          "one to install it on, and an older one lacks what it needs")
+        if os.geteuid() != 0:
+            self.skipTest("a fresh root of another Debian release needs root")
+        tool = str(REPO / "scripts" / "debian-root.sh")
+        for release in newer:
+            with self.subTest(release=release):
+                work = Path(tempfile.mkdtemp(prefix=f"quorvel-{release}-", dir="/var/tmp"))
+                self.addCleanup(run, [tool, "remove", str(work)])
+                root = work / "root"
+                made = run([tool, "make", release, str(root)], timeout=900)
+                self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
+                shutil.copy(self.deb, root / "tmp")
+                # Its dependencies alone, no recommended package, must be enough to run it.
+                installed = run([tool, "run", str(root), "--", "sh", "-c",
+                                 "cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "
+                                 f"--no-install-recommends ./{self.deb.name}"], timeout=900)
+                self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
+                self.assertRegex(installed.stdout, r"(?m)^Setting up quorvel ")
+                with Session() as session:
+                    # The program reaches the display through its abstract socket, which a root
+                    # of its own does not hide.
+                    self.see_it_animate(session, [tool, "run", str(root), "--env",
+                                                  f"DISPLAY={session.display}", "--", "/usr/bin/quorvel"])
+
+    def see_it_animate(self, session, argv):
+        app = session.launch(argv)
+        app.wait_window("Quorvel")
+        app.focus()
+        time.sleep(0.3)
+        app.click(*START)
+        match = app.wait_frame(10, block=2, accept=lambda m: m.ok and m.setting == "spin")
+        self.assertTrue(match.ok, match.line)
+        app.key("Escape")
+        time.sleep(0.3)
+        app.request_close()
+        self.assertEqual(app.wait_exit(10), 0, app.output())
+
     def test_unpacked_program_opens_its_window_and_animates(self):
         with Session() as session:
-            app = session.launch([str(self.root / "usr/bin/quorvel")])
-            app.wait_window("Quorvel")
-            app.focus()
-            time.sleep(0.3)
-            app.click(*START)
-            match = app.wait_frame(10, block=2, accept=lambda m: m.ok and m.setting == "spin")
-            self.assertTrue(match.ok, match.line)
-            app.key("Escape")
-            time.sleep(0.3)
-            app.request_close()
-            self.assertEqual(app.wait_exit(10), 0, app.output())
+            self.see_it_animate(session, [str(self.root / "usr/bin/quorvel")])
 
 
 if __name__ == "__main__":

@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# A fresh minimal Debian root to run things in, for scripts/test-in-chroot.sh and the release test
+# that installs the .deb on another release. As root:
+#   debian-root.sh make RELEASE DIR    a bare minbase root of RELEASE (bookworm, trixie) in DIR
+#   debian-root.sh run DIR [--bind HOST:INSIDE]... [--env NAME=VALUE]... -- COMMAND...
+#                                      COMMAND in the root with a clean environment (and these
+#                                      variables), proc, sys, dev, dev/pts and a tmpfs dev/shm
+#                                      mounted, HOST's folder at INSIDE; its status
+#   debian-root.sh remove DIR          DIR deleted
+# The mounts of a run live in a mount namespace of its own that ends with the run, so nothing of
+# them is ever seen outside it, whatever way the run ends: DIR stays a plain tree that rm cannot
+# follow into the machine's /dev or /proc. The run's processes live in a PID namespace of their own
+# too, so none outlives it.
+#
+# The packages come from the Debian archive this machine's apt uses (QUORVEL_DEBIAN_MIRROR
+# overrides it). QUORVEL_ROOT_CACHE (default /var/cache/quorvel-root) keeps the downloaded
+# packages and each release's bare root between runs; it is a cache only: a root made from it is
+# brought up to date with the archive, as one made afresh would be, and an empty or missing cache
+# gives the same root.
+set -euo pipefail
+
+cache="${QUORVEL_ROOT_CACHE:-/var/cache/quorvel-root}"
+self=$(realpath "$0")
+path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+
+die() {
+  echo "debian-root.sh: $*" >&2
+  exit 2
+}
+
+need_root() {
+  [ "$(id -u)" -eq 0 ] || die "needs root (debootstrap, chroot and mounts)"
+}
+
+# The archive of the suite without a suffix (not -security, -updates) among apt's sources.
+mirror() {
+  if [ -n "${QUORVEL_DEBIAN_MIRROR:-}" ]; then
+    echo "$QUORVEL_DEBIAN_MIRROR"
+    return
+  fi
+  local uri
+  uri=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' |
+    awk '$2 !~ /-/ { print $1; exit }')
+  [ -n "$uri" ] || die "found no Debian archive in apt's sources; set QUORVEL_DEBIAN_MIRROR"
+  echo "$uri"
+}
+
+# Whatever the root got from the machine, and what it needs to reach the archive.
+prepare() {
+  local root=$1
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  # No package's maintainer script may start a service: there is no init in the root.
+  printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+  chmod 755 "$root/usr/sbin/policy-rc.d"
+}
+
+make_root() {
+  local release=$1 root=$2
+  need_root
+  [ ! -e "$root" ] || [ -z "$(ls -A "$root")" ] || die "$root is not empty"
+  mkdir -p "$root"
+  local arch mine base
+  arch=$(dpkg --print-architecture)
+  mine="$cache/$release-$arch"
+  base="$mine/base.tar"
+  mkdir -p "$mine/debootstrap" "$mine/apt/partial"
+  (
+    # One maker of a release's bare root at a time; the others wait for its tarball.
+    flock 9
+    if [ ! -s "$base" ]; then
+      local fresh="$mine/fresh"
+      rm -rf --one-file-system "$fresh"
+      debootstrap --variant=minbase --arch="$arch" --cache-dir="$mine/debootstrap" \
+        "$release" "$fresh" "$(mirror)" >"$mine/debootstrap.log" 2>&1 ||
+        die "debootstrap of $release failed; its log: $mine/debootstrap.log"
+      tar -C "$fresh" --numeric-owner -cf "$base.part" . && mv "$base.part" "$base"
+      rm -rf --one-file-system "$fresh"
+    fi
+  ) 9>"$mine/lock"
+  tar -C "$root" --numeric-owner -xpf "$base"
+  prepare "$root"
+  # The cached root brought to the archive's today, as debootstrap would make it now.
+  run_in "$root" -- sh -c 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get dist-upgrade -y -qq' >/dev/null
+}
+
+# The apt cache of the root's release, kept between runs (see the top).
+apt_cache_of() {
+  local root=$1 release arch
+  release=$(. "$root/etc/os-release" && echo "${VERSION_CODENAME:-unknown}")
+  arch=$(dpkg --print-architecture)
+  mkdir -p "$cache/$release-$arch/apt/partial"
+  echo "$cache/$release-$arch/apt"
+}
+
+run_in() {
+  local root=$1
+  shift
+  need_root
+  [ -d "$root/etc" ] || die "$root is no root made by debian-root.sh make"
+  local opts=(--bind "$(apt_cache_of "$root"):/var/cache/apt/archives")
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    case "$1" in
+      --bind) [ $# -ge 2 ] && [[ "$2" == /*:/* ]] || die "run: want --bind HOST:INSIDE" ;;
+      --env) [ $# -ge 2 ] && [[ "$2" == [A-Za-z_]*=* ]] || die "run: want --env NAME=VALUE" ;;
+      *) die "run: unknown option $1" ;;
+    esac
+    opts+=("$1" "$2")
+    shift 2
+  done
+  [ "${1:-}" = "--" ] && [ $# -ge 2 ] || die "run: no command"
+  # --kill-child: if this unshare is killed, so is everything in the namespaces.
+  exec unshare --mount --pid --fork --kill-child --propagation private \
+    "$self" _enter "$root" "${opts[@]}" "$@"
+}
+
+# Inside the new namespaces: the mounts, then the command in the root.
+enter() {
+  local root=$1
+  shift
+  # The root a mount point of its own, so that in it / is one too: a root made from inside this
+  # one (the release test in a test-in-chroot.sh run) can then make its own mounts private.
+  mount --bind "$root" "$root"
+  mount -t proc proc "$root/proc"
+  mount -t sysfs sysfs "$root/sys"
+  mount --bind /dev "$root/dev"
+  mount --bind /dev/pts "$root/dev/pts"
+  mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/dev/shm"
+  local env=(HOME=/root USER=root LOGNAME=root SHELL=/bin/bash PATH="$path" LANG=C.UTF-8
+    TERM="${TERM:-dumb}")
+  while [ "$1" != "--" ]; do
+    if [ "$1" = --bind ]; then
+      local host=${2%%:*} inside=${2#*:}
+      mkdir -p "$host" "$root$inside"
+      mount --bind "$host" "$root$inside"
+    else
+      env+=("$2")
+    fi
+    shift 2
+  done
+  shift
+  exec chroot "$root" env -i "${env[@]}" "$@"
+}
+
+remove_root() {
+  local root=$1
+  need_root
+  [ -e "$root" ] || return 0
+  root=$(realpath "$root")
+  [ "$root" != / ] || die "will not remove /"
+  # Mounts of a run stay in its own namespace; one seen here was made by something else.
+  if findmnt -rn -o TARGET | awk -v r="$root" 'index($0, r "/") == 1 || $0 == r' | grep -q .; then
+    die "something is mounted under $root: $(findmnt -rn -o TARGET | grep -F "$root" | tr '\n' ' ')"
+  fi
+  # The processes of a run that was just killed may take a moment to go; none may write in the
+  # tree while it is deleted.
+  local tries=50
+  while [ -n "$(users_of "$root")" ]; do
+    tries=$((tries - 1))
+    [ $tries -gt 0 ] || die "processes still run in $root: $(users_of "$root")"
+    sleep 0.2
+  done
+  rm -rf --one-file-system "$root"
+}
+
+# The processes whose root directory is in the tree.
+users_of() {
+  local link pids=()
+  for link in /proc/[0-9]*/root; do
+    case "$(readlink "$link" 2>/dev/null)" in
+      "$1" | "$1"/*) pids+=("${link//[^0-9]/}") ;;
+    esac
+  done
+  echo "${pids[*]}"
+}
+
+case "${1:-}" in
+  make) [ $# -eq 3 ] || die "usage: make RELEASE DIR"; make_root "$2" "$3" ;;
+  run) [ $# -ge 2 ] || die "usage: run DIR [--bind HOST:INSIDE]... [--env NAME=VALUE]... -- COMMAND..."; shift; run_in "$@" ;;
+  remove) [ $# -eq 2 ] || die "usage: remove DIR"; remove_root "$2" ;;
+  _enter) shift; enter "$@" ;;
+  *) die "usage: make RELEASE DIR | run DIR [OPTION]... -- COMMAND... | remove DIR" ;;
+esac
