@@ -5,7 +5,8 @@
 # different names and lengths, and runs scripts/release.sh in each, one after the other: the
 # second a few minutes later by the clock, in another time zone, locale and umask, with its
 # temporary files on another file system (/dev/shm) where there is one. It compares
-# the files the two made; where they differ, diffoscope shows how, and it exits 1. Uncommitted
+# the files the two made; where they differ, diffoscope shows how, it keeps both trees and exits 1.
+# A folder of its own choosing is removed once the two agree. Uncommitted
 # changes are not part of it: it checks the commit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -67,7 +68,9 @@ for file in "$first"/build/release/*; do
   fi
 done
 if [ $status -eq 0 ]; then
-  echo "check-reproducible: commit $commit gives the same release twice ($work)"
+  echo "check-reproducible: commit $commit gives the same release twice"
+  # Two full build trees are kept only where they were asked for, or where they differ.
+  [ $# -gt 0 ] || rm -rf "$work"
 else
   echo "check-reproducible: commit $commit gives two different releases ($work)" >&2
 fi
