@@ -110,9 +110,10 @@ def visits(build: Path, how: str) -> dict:
         import browser
         server, url, sent = counting_server(browser._QuietHandler, directory=str(build))
     else:
-        spec = importlib.util.spec_from_file_location("serve_web", REPO / "scripts" / "serve-web.py")
-        serve_web = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(serve_web)
+        server_script = REPO / "scripts" / "serve-web.py"
+        module_spec = importlib.util.spec_from_file_location("serve_web", server_script)
+        serve_web = importlib.util.module_from_spec(module_spec)
+        module_spec.loader.exec_module(serve_web)
         serve_web.Handler.folder = build
         server, url, sent = counting_server(serve_web.Handler)
     out = {}
