@@ -32,6 +32,12 @@ function(quorvel_program target)
     # CMAKE_EXE_LINKER_FLAGS someone configures with.
     set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
     target_link_options(${target} PRIVATE -static -Wl,--dynamicbase,--nxcompat)
+    # The oldest Windows the program is for, Vista, said in the header rather than left to
+    # whichever runtime functions a toolchain happens to import (mingw-w64 12's take GetTickCount64,
+    # 14's do not), so that every build is for the same Windows as its README.txt says. Only the
+    # OS version: the subsystem version stays at 4.0, since Windows sizes the frames of programs
+    # that declare subsystem 6.0 or later differently.
+    target_link_options(${target} PRIVATE -Wl,--major-os-version,6,--minor-os-version,0)
     quorvel_windows_resources(${target} ICON "${QUORVEL_ICON_DIR}/quorvel.ico"
                                         LAYOUT "${QUORVEL_LAYOUT}")
     # The program alone at the top of the release's .zip (cmake/QuorvelPackage.cmake).
