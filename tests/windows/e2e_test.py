@@ -7,7 +7,7 @@ run in parallel and killing one's Wine never touches another's.
     QUORVEL_EXE=build/windows/quorvel.exe QUORVEL_TOOLS_DIR=build/windows/host-tools/tools \
     QUORVEL_WINEPREFIX=build/windows/wineprefix python3 -m unittest -v e2e_test
 
-``python3 e2e_test.py --list`` prints the test names (CTest registers one test for each).
+CTest registers one test for each case this module's ``load_tests`` gives (tests/x11/list_cases.py).
 """
 
 import os
@@ -393,9 +393,4 @@ def load_tests(loader, tests, pattern):
 
 
 if __name__ == "__main__":
-    if sys.argv[1:] == ["--list"]:
-        for case in CASES:
-            for name in own_tests(case):
-                print(f"{case.__name__}.{name}")
-    else:
-        unittest.main()
+    unittest.main()
