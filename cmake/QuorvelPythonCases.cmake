@@ -12,11 +12,13 @@
 # next build, so a case added to a file runs from the next build on, as a new GoogleTest case
 # does. Listing at test time instead (as gtest_discover_tests' PRE_TEST) would also find a case
 # added without building, but would need the suites importable while CTest only reads its files,
-# and `ctest -N` would then show nothing of them. The test python_cases_listed catches the one
+# and `ctest -N` would then show nothing of them. The test python_cases_listed (tests/harness/cases.py) catches the one
 # state this leaves: a case in a file that CTest has no test for (edited since the build ran).
 set(QUORVEL_PYTHON_CASES_DIR "${CMAKE_BINARY_DIR}/python-cases")
-set(QUORVEL_PYTHON_HARNESS "${CMAKE_CURRENT_LIST_DIR}/../tests/x11")
-cmake_path(NORMAL_PATH QUORVEL_PYTHON_HARNESS)
+# The tests' own package (tests/harness) and the tools they read files with, on every Python
+# test's path: quorvel_python_path() at the end of each folder that adds Python tests.
+set(QUORVEL_PYTHONPATH "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/tools")
+list(JOIN QUORVEL_PYTHONPATH ":" QUORVEL_PYTHONPATH_VALUE)
 # A suite no longer registered must not be checked from an earlier configure's file.
 file(REMOVE_RECURSE "${QUORVEL_PYTHON_CASES_DIR}")
 
@@ -30,8 +32,8 @@ function(quorvel_python_cases var)
   cmake_path(GET arg_FILE PARENT_PATH dir)
   cmake_path(GET arg_FILE STEM module)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E env PYTHONDONTWRITEBYTECODE=1
-                          "PYTHONPATH=${QUORVEL_PYTHON_HARNESS}"
-                          "${arg_PYTHON}" -m list_cases ${module} ${arg_CLASSES}
+                          "PYTHONPATH=${QUORVEL_PYTHONPATH_VALUE}"
+                          "${arg_PYTHON}" -m harness.cases ${module} ${arg_CLASSES}
                   WORKING_DIRECTORY "${dir}"
                   OUTPUT_VARIABLE cases COMMAND_ERROR_IS_FATAL ANY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${arg_FILE}")
@@ -68,8 +70,20 @@ function(quorvel_python_cases_check)
   endif()
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME python_cases_listed
-           COMMAND "${Python3_EXECUTABLE}" -m list_cases --check "${QUORVEL_PYTHON_CASES_DIR}"
+           COMMAND "${Python3_EXECUTABLE}" -m harness.cases --check "${QUORVEL_PYTHON_CASES_DIR}"
                    "${CMAKE_CTEST_COMMAND}" "${CMAKE_BINARY_DIR}")
-  set_tests_properties(python_cases_listed PROPERTIES
-    ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;PYTHONPATH=${QUORVEL_PYTHON_HARNESS}")
+  set_tests_properties(python_cases_listed PROPERTIES ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
+  quorvel_python_path()
+endfunction()
+
+# Puts the package and the tools on the path of every test of the calling folder so far.
+function(quorvel_python_path)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  if(NOT tests)
+    return()
+  endif()
+  foreach(dir IN LISTS QUORVEL_PYTHONPATH)
+    set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+                 "PYTHONPATH=path_list_prepend:${dir}")
+  endforeach()
 endfunction()

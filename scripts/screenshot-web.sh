@@ -16,13 +16,11 @@ if [ ! -f build/web/quorvel-sw.js ] || [ ! -x build/web/host-tools/tools/framema
   cmake --build --preset web -j "$(nproc)" >/dev/null
 fi
 
-QUORVEL_TOOLS_DIR=build/web/host-tools/tools /usr/bin/python3 - "$out" "$phone" <<'PY'
+QUORVEL_TOOLS_DIR=build/web/host-tools/tools QUORVEL_PYTHON=/usr/bin/python3 scripts/python.sh - "$out" "$phone" <<'PY'
 import subprocess, sys, time
 from pathlib import Path
-sys.path.insert(0, "tests/x11")
-sys.path.insert(0, "tests/web")
-from browser import Browser, FileServer
-from harness import framematch
+from harness.browser import Browser, FileServer
+from harness.x11 import framematch
 
 server = FileServer(Path("build/web"))
 for out, scale, width, height, phone in ((sys.argv[1], 1, 420, 420, False), (sys.argv[2], 2, 360, 780, True)):

@@ -14,11 +14,10 @@ if [ ! -e "$exe" ] || [ ! -x "$tools/framematch" ]; then
   cmake --build --preset windows --target quorvel host_tools >/dev/null
 fi
 
-QUORVEL_TOOLS_DIR="$tools" python3 - "$out" "$exe" <<'EOF_PY'
+QUORVEL_TOOLS_DIR="$tools" scripts/python.sh - "$out" "$exe" <<'EOF_PY'
 import subprocess, sys, time
-sys.path.insert(0, "tests/x11")
-from harness import Session, framematch
-from wine_prefix import private_prefix
+from harness.x11 import Session, framematch
+from harness.wine_prefix import private_prefix
 
 out, exe = sys.argv[1:3]
 with Session("800x600x24") as s:

@@ -13,10 +13,9 @@ if [ ! -x build/linux/quorvel ] || [ ! -x build/linux/tools/framematch ]; then
   cmake --build --preset linux --target quorvel framematch -j "$(nproc)" >/dev/null
 fi
 
-QUORVEL_TOOLS_DIR=build/linux/tools python3 -W ignore::ResourceWarning - "$out" <<'PY'
+QUORVEL_TOOLS_DIR=build/linux/tools scripts/python.sh -W ignore::ResourceWarning - "$out" <<'PY'
 import subprocess, sys, time
-sys.path.insert(0, "tests/x11")
-from harness import Session, framematch
+from harness.x11 import Session, framematch
 
 out = sys.argv[1]
 with Session("640x480x24") as s:

@@ -1,8 +1,8 @@
 """The cases of a unittest module, one ``Class.test_name`` a line, exactly as unittest would run
 them (a module's ``load_tests`` included): the build registers one CTest test for each.
 
-    python3 -m list_cases MODULE [CLASS ...]          # in the module's folder; only those classes
-    python3 -m list_cases --check FOLDER CTEST BUILD  # every case still has its CTest test
+    python3 -m harness.cases MODULE [CLASS ...]          # in the module's folder; only those classes
+    python3 -m harness.cases --check FOLDER CTEST BUILD  # every case still has its CTest test
 
 At configure time the build writes, for every suite it registers, a file into FOLDER: the
 interpreter, the suite's folder, module and classes, then each case with the name of its test.
@@ -44,7 +44,7 @@ def check(folder: Path, ctest: str, build: str) -> int:
     for suite in sorted(folder.glob("*.cases")):
         python, where, module, classes, *rows = suite.read_text().splitlines()
         registered = dict(row.split("\t") for row in rows)
-        now = subprocess.run([python, "-m", "list_cases", module, *classes.split()], cwd=where,
+        now = subprocess.run([python, "-m", "harness.cases", module, *classes.split()], cwd=where,
                              check=True, capture_output=True, text=True).stdout.split()
         label = f"{where}/{module}.py"
         faults += [f"{label}: {case} has no CTest test (configure again)"
