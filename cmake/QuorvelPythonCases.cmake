@@ -76,9 +76,13 @@ function(quorvel_python_cases_check)
   quorvel_python_path()
 endfunction()
 
-# Puts the package and the tools on the path of every test of the calling folder so far.
+# Puts the package and the tools on the path of the tests named, or of every test of the calling
+# folder so far:   quorvel_python_path([test...])
 function(quorvel_python_path)
-  get_property(tests DIRECTORY PROPERTY TESTS)
+  set(tests ${ARGN})
+  if(NOT tests)
+    get_property(tests DIRECTORY PROPERTY TESTS)
+  endif()
   if(NOT tests)
     return()
   endif()
