@@ -11,10 +11,12 @@
 # Spin frame 4: a few large, tilted squares, still a checkerboard when shrunk to 16 pixels.
 set(QUORVEL_ICON_FRAME 4)
 set(QUORVEL_ICON_PNG_SIZES 16 24 32 48 64 128 256)
+# Where the files are made, known to every folder from here on.
+set(QUORVEL_ICON_DIR "${CMAKE_BINARY_DIR}/app/icon")
 
 function(quorvel_program_icon)
   quorvel_find_python(python MODULES PIL)
-  set(dir "${CMAKE_CURRENT_BINARY_DIR}/icon")
+  set(dir "${QUORVEL_ICON_DIR}")
   if(CMAKE_CROSSCOMPILING)
     # framepic has to run on the build machine (cmake/QuorvelHostTools.cmake).
     set(framepic "${QUORVEL_HOST_TOOLS_DIR}/framepic")
@@ -42,5 +44,4 @@ function(quorvel_program_icon)
     COMMENT "Drawing the program icon from frame ${QUORVEL_ICON_FRAME}"
     VERBATIM)
   add_custom_target(quorvel_icon DEPENDS ${outputs})
-  set(QUORVEL_ICON_DIR "${dir}" CACHE INTERNAL "")
 endfunction()

@@ -3,7 +3,7 @@
 #   whole_frame  render + hand the picture to Image1 + the repaint it causes, us per frame
 #   pacing       median and 99th percentile frame period over 400 frames of a real run
 #   engine_timing  (windows only) RenderFrame against the plain write and the memset, under Wine
-#                and, beside it, natively from the headless build (no display needed)
+#                and, beside it, natively from the bench preset's build (no display needed)
 #   scripts/bench-backends.sh [linux] [windows]     default: both (windows only where it is built)
 #   LINUX_BUILD=/tmp/a WINDOWS_BUILD=/tmp/b HEADLESS_BUILD=/tmp/c scripts/bench-backends.sh
 #                                                   other build folders
@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 root="$(pwd)"
 linux="${LINUX_BUILD:-build/linux}"
 windows="${WINDOWS_BUILD:-build/windows}"
-headless="${HEADLESS_BUILD:-build/headless}"
+headless="${HEADLESS_BUILD:-build/bench}"
 [ $# -gt 0 ] || set -- linux windows
 xvfb=(xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp")
 
@@ -42,7 +42,7 @@ for preset in "$@"; do
       fi
       cmake --preset windows -B "$windows" -DQUORVEL_BENCH=ON >/dev/null
       cmake --build "$windows" --target whole_frame pacing engine_timing -j "$(nproc)" >/dev/null
-      cmake --preset headless -B "$headless" >/dev/null
+      cmake --preset bench -B "$headless" >/dev/null
       cmake --build "$headless" --target engine_timing -j "$(nproc)" >/dev/null
       out="$(cd "$windows" && pwd)/pacing-win32-wine.txt"
       echo "=== engine, native (headless build)"

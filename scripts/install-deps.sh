@@ -15,8 +15,8 @@ run_packages+=(python3 python3-pil)
 # files ask for), the xcb headers for the one X11 property the form writes itself, Qt's X11 and
 # Wayland platform plugins to run on, and a face to stand in for Tahoma.
 run_packages+=(qt6-base-dev libxcb1-dev qt6-qpa-plugins qt6-wayland fonts-dejavu-core)
-test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev)
-# End-to-end tests on a private X server (tests/x11/harness.py and its helpers in tools/).
+test_packages=("${run_packages[@]}" libgtest-dev)
+# End-to-end tests on a private X server (tests/harness/x11.py and its helpers in tools/).
 test_packages+=(xvfb xdotool x11-utils imagemagick libx11-dev)
 # Maximising and the storms under real window managers (xfwm4 reaches its settings over a session
 # bus), and the program on Wayland under weston's headless compositor.
@@ -31,16 +31,14 @@ test_packages+=(kwin-wayland xwayland)
 # Wine with its 32-bit part (an i386 package) to run the tests, and Wine's own fonts (its Tahoma,
 # and the symbols of the caption buttons it draws).
 test_packages+=(googletest g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 fonts-wine)
-# bench/rotozoom_bench: SDL2_gfx as the peer library, found through pkg-config.
-test_packages+=(pkg-config libsdl2-gfx-dev)
 # The sanitize preset and the layout fuzzer: the release's own clang (clang 14 on Debian 12, 19 on
 # Debian 13) with the sanitizer and libFuzzer runtimes of that same version, both through the
 # release's unversioned packages so no version is written here. The hardening check (readelf, from
-# binutils) and scripts/memcheck.py.
+# binutils) and tests/linux/memcheck.py.
 test_packages+=(clang libclang-rt-dev binutils valgrind)
 # tools/pecheck.py reads the Windows executables with pefile.
 test_packages+=(python3-pefile)
-# The format check (scripts/check-format.sh), with the .clang-format of the tree.
+# The format check (tests/format/check-format.sh), with the .clang-format of the tree.
 test_packages+=(clang-format git)
 # The web preset: Debian's Emscripten (with Debian's node modules its JavaScript optimiser needs)
 # to build the page, and Chromium driven over the DevTools protocol from Python to test it.
@@ -61,8 +59,11 @@ test_packages+=(debootstrap)
 # scripts/make-pictures.sh: a host build of tools/ and ImageMagick.
 pictures_packages=("${run_packages[@]}" imagemagick)
 # scripts/bench.sh, bench-backends.sh, measure-cost.py and plot-pacing.sh: what the tests need
-# (benchmarks, Xvfb, the Windows build and Wine) and gnuplot without X for the plot.
+# (Xvfb, the Windows build and Wine), gnuplot without X for the plot, and the benchmarks' libraries:
 perf_packages=("${test_packages[@]}" gnuplot-nox)
+# Google Benchmark for the bench preset, and SDL2_gfx (through pkg-config) as bench/rotozoom_bench's
+# peer library.
+perf_packages+=(libbenchmark-dev pkg-config libsdl2-gfx-dev)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """The Linux program's cost while it animates, measured from outside, on a private Xvfb.
 
-Starts build/linux/quorvel, clicks START (xdotool, through tests/x11/harness.py), waits for the
+Starts build/linux/quorvel, clicks START (xdotool, through tests/harness/x11.py), waits for the
 first frame, then reads /proc/<pid>: CPU (utime + stime) as a share of one core over 10 s of
 animation, resident memory (VmRSS) once a second from the 10th to the 60th second of the
 animation, and the peak (VmHWM). Beside it a bare Qt window of the same client size
 (bench/bare_qt_window), shown and idle, is the yardstick for memory. Prints a table with the goals.
-  scripts/measure-cost.py [--build build/linux] [--seconds 60]
+  scripts/python.sh scripts/measure-cost.py [--build build/linux] [--seconds 60]
 Needs the linux preset built with its benchmarks (cmake --preset linux -DQUORVEL_BENCH=ON, then
 cmake --build --preset linux) and what `install-deps.sh test` installs. The X server's own work
 is not counted: it is another process.
@@ -18,10 +18,10 @@ import sys
 import time
 from pathlib import Path
 
+from harness.form_layout import START
+from harness.x11 import Session
+
 REPO = Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(REPO / "tests" / "x11"))
-from form_layout import START  # noqa: E402
-from harness import Session  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 CPU_GOAL, MEMORY_GOAL, FLAT_GOAL_KB = 3.0, 1.15, 512

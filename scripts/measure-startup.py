@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """The Linux program's start-up time and peak memory beside the same window as a plain Qt program.
 
-On one private Xvfb (tests/x11/harness.py), runs build/linux/quorvel and bench/qt_peer (the same
+On one private Xvfb (tests/harness/x11.py), runs build/linux/quorvel and bench/qt_peer (the same
 client size, the same three controls in the same font, a 256 x 256 image) in turns, several times
 each. Per run: the time from starting the process to the X server mapping its first window (a
 MapNotify seen on the root window, through libX11), then START clicked, 5 s of the program's
 animation (the peer's button does nothing), and the peak resident memory (VmHWM). Prints the medians
 of each and their ratios with the goals.
-  scripts/measure-startup.py [--build build/linux] [--runs 7] [--seconds 5] [--before PROGRAM]
+  scripts/python.sh scripts/measure-startup.py [--build build/linux] [--runs 7] [--seconds 5] [--before PROGRAM]
 --before adds another build of the program (an earlier commit's, say) to the same turns.
 Needs the linux preset built with its benchmarks (cmake --preset linux -DQUORVEL_BENCH=ON, then
 cmake --build --preset linux) and what `install-deps.sh test` installs.
@@ -22,10 +22,10 @@ import sys
 import time
 from pathlib import Path
 
+from harness.form_layout import START
+from harness.x11 import HarnessError, Session
+
 REPO = Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(REPO / "tests" / "x11"))
-from form_layout import START  # noqa: E402
-from harness import HarnessError, Session  # noqa: E402
 
 STARTUP_GOAL, MEMORY_GOAL = 1.1, 1.05
 SUBSTRUCTURE_NOTIFY_MASK, MAP_NOTIFY = 1 << 19, 19

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The web page's cost, measured in headless Chromium: download, start-up, pacing and CPU.
 
-Serves build/web on 127.0.0.1 and opens it in a fresh headless Chromium (tests/web/browser.py):
+Serves build/web on 127.0.0.1 and opens it in a fresh headless Chromium (tests/harness/browser.py):
   download   bytes of the page's files (index.html and every file its service worker keeps), and
              what gzip makes of them; and the bytes a server sends for a first visit (the service
              worker's fetches included) and for a repeat visit, through the plain file server of
@@ -13,7 +13,7 @@ Serves build/web on 127.0.0.1 and opens it in a fresh headless Chromium (tests/w
              page records them, over the seconds of animation asked for
   CPU        utime + stime of every Chromium process over those seconds, as a share of one core,
              and of the renderer alone (the process running the page; compositing is elsewhere)
-  scripts/measure-web.py [--build build/web] [--seconds 10] [--runs 3]
+  scripts/python.sh scripts/measure-web.py [--build build/web] [--seconds 10] [--runs 3]
 Needs the web preset built (cmake --preset web && cmake --build --preset web). Wall-clock figures:
 run it on a quiet machine.
 """
@@ -30,10 +30,9 @@ import threading
 import time
 from pathlib import Path
 
+from harness.browser import Browser, FileServer
+
 REPO = Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(REPO / "tests" / "x11"))
-sys.path.insert(0, str(REPO / "tests" / "web"))
-from browser import Browser, FileServer  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 

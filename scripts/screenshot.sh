@@ -13,29 +13,4 @@ if [ ! -x build/linux/quorvel ] || [ ! -x build/linux/tools/framematch ]; then
   cmake --build --preset linux --target quorvel framematch -j "$(nproc)" >/dev/null
 fi
 
-QUORVEL_TOOLS_DIR=build/linux/tools python3 -W ignore::ResourceWarning - "$out" <<'PY'
-import subprocess, sys, time
-sys.path.insert(0, "tests/x11")
-from harness import Session, framematch
-
-out = sys.argv[1]
-with Session("640x480x24") as s:
-    app = s.launch(["build/linux/quorvel"])
-    app.wait_window("Quorvel")
-    app.key("space")  # START has the focus when the window shows
-    # A frame lasts about 25 ms and a screenshot takes longer, so catching the wanted one takes a
-    # few rounds of the animation.
-    deadline = time.monotonic() + 60
-    while True:
-        g = app.geometry()
-        shot = s.screenshot()
-        m = framematch(shot, (g.x, g.y), setting="spin")
-        if m.shows(12, "spin"):
-            break
-        if time.monotonic() > deadline:
-            sys.exit("never caught spin frame 12: " + m.line)
-    png = ["-strip", "-define", "png:exclude-chunks=date,time"]
-    subprocess.run(["convert", "ppm:-", "-crop", f"{g.width}x{g.height}+{g.x}+{g.y}", "+repage", *png, out],
-                   input=shot.ppm(), check=True)
-    print(f"{out}: {g.width}x{g.height}, {m.line}")
-PY
+QUORVEL_TOOLS_DIR=build/linux/tools scripts/python.sh -W ignore::ResourceWarning -m harness.screenshot linux "$out"

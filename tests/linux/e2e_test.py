@@ -1,6 +1,6 @@
 """The Linux program end to end: the real quorvel on a private Xvfb, driven with real input.
 
-Each test starts its own X server and program (tests/x11/harness.py). What the image area shows is
+Each test starts its own X server and program (tests/harness/x11.py). What the image area shows is
 read back with framematch, which names the frame and its switch setting, so the check boxes'
 states are checked through the motion they select: spin (both unchecked), zoomer or stretch.
 
@@ -15,14 +15,11 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import time
 import unittest
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "x11"))
-from form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER  # noqa: E402
-from harness import REPO, FrameMatch, HarnessError, Program, Session  # noqa: E402
+from harness.form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER
+from harness.x11 import REPO, FrameMatch, HarnessError, Program, Session
 
 PROGRAM = os.environ.get("QUORVEL_PROGRAM", str(REPO / "build" / "linux" / "quorvel"))
 

@@ -2,7 +2,7 @@
 display anywhere, so only Qt's Wayland plugin can show it.
 
 weston 10 has no way to inject input, so this only looks: the window must appear with its client
-area exactly as the same program draws it on X11 (tests/x11/harness.py, on a private Xvfb), which
+area exactly as the same program draws it on X11 (tests/harness/x11.py, on a private Xvfb), which
 the X11 tests check control by control: its size, the empty image area, START and both boxes.
 
     python3 tests/linux/wayland_test.py [-v]
@@ -14,15 +14,13 @@ import os
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "x11"))
-from form_layout import CLIENT  # noqa: E402
-from harness import REPO, Screenshot, Session  # noqa: E402
+from harness.form_layout import CLIENT
+from harness.x11 import REPO, Screenshot, Session
 
 PROGRAM = os.environ.get("QUORVEL_PROGRAM", str(REPO / "build" / "linux" / "quorvel"))
 # Qt's own window decorations on Wayland: a border of a few pixels around the client area.

@@ -12,17 +12,14 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "x11"))
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools"))
-from form_layout import START  # noqa: E402
-from harness import Session  # noqa: E402
-from icon_file import read_png  # noqa: E402
+from harness.form_layout import START
+from harness.x11 import Session
+from icon_file import read_png
 
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 REPO = Path(__file__).resolve().parents[2]

@@ -27,17 +27,15 @@ import urllib.request
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-sys.path.insert(0, str(HERE.parent / "x11"))
-sys.path.insert(0, str(HERE))
-from browser import Browser, FileServer, decode_png  # noqa: E402
-import form_layout  # noqa: E402
-from form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER  # noqa: E402
-from harness import REPO, FrameMatch, framematch  # noqa: E402
+from harness.browser import Browser, FileServer, decode_png
+from harness import form_layout
+from harness.form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER
+from harness.x11 import REPO, FrameMatch, framematch
 
 WEB_DIR = Path(os.environ.get("QUORVEL_WEB_DIR", REPO / "build" / "web"))
 os.environ.setdefault("QUORVEL_TOOLS_DIR", str(WEB_DIR / "host-tools" / "tools"))
 
-# Places in the client area, in CSS pixels, from the window's layout (tests/x11/form_layout.py):
+# Places in the client area, in CSS pixels, from the window's layout (tests/harness/form_layout.py):
 # the middle of START, a point on each box's mark, the image area, and each control's bounds.
 Control = collections.namedtuple("Control", "name caption left top width height")
 LAYOUT = [Control(name, caption, *(getattr(form_layout.read().control(name), k) for k in ("left", "top", "width", "height")))

@@ -1,30 +1,28 @@
 """The Windows program end to end: quorvel.exe under Wine on a private Xvfb, driven by real mouse
 and keyboard input (XTEST), judged only by the frames it shows on the screen.
 
-Every test has its own X server and its own Wine prefix (tests/x11/wine_prefix.py), so tests can
+Every test has its own X server and its own Wine prefix (tests/harness/wine_prefix.py), so tests can
 run in parallel and killing one's Wine never touches another's.
 
     QUORVEL_EXE=build/windows/quorvel.exe QUORVEL_TOOLS_DIR=build/windows/host-tools/tools \
     QUORVEL_WINEPREFIX=build/windows/wineprefix python3 -m unittest -v e2e_test
 
-``python3 e2e_test.py --list`` prints the test names (CTest registers one test for each).
+CTest registers one test for each case this module's ``load_tests`` gives (tests/harness/list_cases.py).
 """
 
 import os
 import struct
-import sys
 import time
 import unittest
 from pathlib import Path
 
-REPO = Path(__file__).resolve().parents[2]
-sys.path.insert(0, str(REPO / "tests" / "x11"))
-sys.path.insert(0, str(REPO / "tools"))
+from harness.form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER, read
+from harness.wine_prefix import private_prefix
+from harness.x11 import FrameMatch, HarnessError, Session, framematch
+from icon_file import read_dib, read_ico
 
-from form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER, read  # noqa: E402
-from harness import FrameMatch, HarnessError, Session, framematch  # noqa: E402
-from icon_file import read_dib, read_ico  # noqa: E402
-from wine_prefix import private_prefix  # noqa: E402
+REPO = Path(__file__).resolve().parents[2]
+
 
 START_BOUNDS = read().control("Button1")
 # One frame lasts 25 ms plus drawing; this is long enough for a dozen of them.
@@ -393,9 +391,4 @@ def load_tests(loader, tests, pattern):
 
 
 if __name__ == "__main__":
-    if sys.argv[1:] == ["--list"]:
-        for case in CASES:
-            for name in own_tests(case):
-                print(f"{case.__name__}.{name}")
-    else:
-        unittest.main()
+    unittest.main()

@@ -9,9 +9,8 @@ import subprocess
 import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "x11"))
-from harness import Session  # noqa: E402
-from wine_prefix import BUILD_PREFIX, private_prefix  # noqa: E402
+from harness.x11 import Session
+from harness.wine_prefix import BUILD_PREFIX, private_prefix
 
 
 def main(argv) -> int:

@@ -1,7 +1,7 @@
 """Where the program's controls are, read from the window's own layout (app/resources/Form1.layout),
 so every script that clicks them follows the layout instead of keeping a copy of its numbers.
 
-    from form_layout import CLIENT, IMAGE, START, ZOOMER, STRETCH
+    from harness.form_layout import CLIENT, IMAGE, START, ZOOMER, STRETCH
 
 All in client coordinates at the design's 96 pixels per inch: CLIENT is the client area's size,
 IMAGE the image area's bounds, START the middle of the START button, ZOOMER and STRETCH a point

@@ -2,7 +2,7 @@
 """The real Linux program under Valgrind's memcheck, through a short scripted session on a private
 X server: START, Zoomer, Stretch, START again (a nested run), Esc, close.
 
-    scripts/memcheck.py [build/linux/quorvel]
+    scripts/python.sh tests/linux/memcheck.py [build/linux/quorvel]
 
 Fails (exit 1) on any memory error or definite leak that tests/valgrind/toolkit.supp does not
 explain; that file suppresses the toolkit's and font libraries' own allocations only. Valgrind's
@@ -13,10 +13,10 @@ import sys
 import time
 from pathlib import Path
 
-REPO = Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(REPO / "tests" / "x11"))
-from form_layout import START, STRETCH, ZOOMER  # noqa: E402
-from harness import Session  # noqa: E402
+from harness.form_layout import START, STRETCH, ZOOMER
+from harness.x11 import Session
+
+REPO = Path(__file__).resolve().parents[2]
 
 
 def suppressions(workdir: Path) -> Path:

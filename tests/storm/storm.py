@@ -2,7 +2,7 @@
 """Hostile input against the real program: a seeded storm of clicks, keys, focus changes and close
 requests on a private X server, then Esc and a close request, which must end it quickly and cleanly.
 
-    scripts/storm.py [--target linux|windows|both] [--seconds 60] [--seed N] [--window-manager openbox]
+    scripts/python.sh tests/storm/storm.py [--target linux|windows|both] [--seconds 60] [--seed N] [--window-manager openbox]
                      [--linux-binary build/linux/quorvel] [--windows-binary build/windows/quorvel.exe]
                      [--wineprefix build/windows/wineprefix]
 
@@ -15,7 +15,7 @@ Esc and close request.
 
 The Windows program runs under Wine in a copy of the build's prefix of its own, as the end-to-end
 tests do, so a storm never writes to the prefix other tests copy. QUORVEL_TOOLS_DIR says where
-x11close is (see tests/x11/harness.py).
+x11close is (see tests/harness/x11.py).
 """
 import argparse
 import os
@@ -26,11 +26,11 @@ import sys
 import time
 from pathlib import Path
 
-REPO = Path(__file__).resolve().parents[1]
-sys.path.insert(0, str(REPO / "tests" / "x11"))
-from form_layout import CLIENT, START, STRETCH, ZOOMER  # noqa: E402
-from harness import HarnessError, Session  # noqa: E402
-from wine_prefix import BUILD_PREFIX, private_prefix  # noqa: E402
+from harness.form_layout import CLIENT, START, STRETCH, ZOOMER
+from harness.wine_prefix import BUILD_PREFIX, private_prefix
+from harness.x11 import HarnessError, Session
+
+REPO = Path(__file__).resolve().parents[2]
 
 KEYS = ["Escape", "space", "Tab", "shift+Tab", "Return"] + list(string.ascii_lowercase)
 # Close requests are rare: each one honoured costs a restart (seconds under Wine), and a few per

@@ -34,7 +34,7 @@ from typing import Any, Dict, List, Optional, Tuple
 
 import websocket
 
-from harness import HarnessError, Screenshot
+from harness.x11 import HarnessError, Screenshot
 
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):

@@ -18,10 +18,10 @@ import sys
 import unittest
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
+import pecheck
+
+ROOT = Path(__file__).resolve().parents[2]
 PECHECK = ROOT / "tools" / "pecheck.py"
-sys.path.insert(0, str(PECHECK.parent))
-import pecheck  # noqa: E402
 
 MANIFEST = Path(os.environ.get("PECHECK_MANIFEST", ROOT / "app" / "resources" / "quorvel.manifest"))
 

@@ -4,8 +4,8 @@ Python 3 standard library only. Needs on PATH: Xvfb, xdotool, xwininfo, xprop an
 ``import`` (and the window manager a test starts); and our own ``framematch``, ``x11close`` and
 ``x11maximize`` from a host build (``tools/``).
 
-    from form_layout import START
-    from harness import Session
+    from harness.form_layout import START
+    from harness.x11 import Session
 
     with Session() as s:                       # private Xvfb 1024x768x24, no window manager
         app = s.launch(["build/linux/quorvel"])

@@ -1,7 +1,7 @@
 """Windows programs under Wine on a harness Session, each in a Wine prefix of its own.
 
-    from harness import Session
-    from wine_prefix import private_prefix
+    from harness.x11 import Session
+    from harness.wine_prefix import private_prefix
 
     with Session() as s:
         prefix = private_prefix(s, Path("build/windows/wineprefix"))

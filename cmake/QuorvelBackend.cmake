@@ -1,0 +1,26 @@
+# One window-system backend per build (QUORVEL_BACKEND), in platform/<backend>/. The top-level
+# CMakeLists.txt adds that folder, after platform/ (the class layer, the native interface and the
+# headless backend every build has for its unit tests), and the folder's own CMakeLists.txt makes
+# the backend's library, as the target `platform`, and supplies what else differs from backend to
+# backend by defining these hooks, each called from one place:
+#
+#   quorvel_backend_program(target)  makes target (an executable of main.cpp, linked with the
+#                                    program and `platform`) the program users run: its resources,
+#                                    its form on disk, its install rules (cmake/QuorvelProgram.cmake
+#                                    calls it from app/). Not defined: the build makes no program.
+#   quorvel_backend_package()        a macro: the install rules and CPACK_* settings of the file
+#                                    the release hands out for this backend (from
+#                                    cmake/QuorvelPackage.cmake). Not defined: nothing is packed.
+#   quorvel_backend_tests()          a macro: the program's end-to-end and release tests, as
+#                                    add_subdirectory() of their folders in tests/ (from the
+#                                    top-level CMakeLists.txt, with QUORVEL_TESTS on). Not
+#                                    defined: none.
+#
+# A hook is a macro where it sets what its caller reads (CPack's variables, the folders it adds).
+set(QUORVEL_BACKENDS headless qt win32 web)
+set(QUORVEL_BACKEND "headless" CACHE STRING "Window-system backend: ${QUORVEL_BACKENDS}")
+set_property(CACHE QUORVEL_BACKEND PROPERTY STRINGS ${QUORVEL_BACKENDS})
+if(NOT QUORVEL_BACKEND IN_LIST QUORVEL_BACKENDS)
+  message(FATAL_ERROR "Unknown QUORVEL_BACKEND '${QUORVEL_BACKEND}': one of ${QUORVEL_BACKENDS}")
+endif()
+set(QUORVEL_BACKEND_DIR "${PROJECT_SOURCE_DIR}/platform/${QUORVEL_BACKEND}")
