@@ -106,7 +106,7 @@ def visits(build: Path, how: str) -> dict:
     """Bytes sent for a first visit (until the service worker keeps every file) and for a repeat
     visit, and the time to the first frame with START pressed as the form shows, for each."""
     if how == "plain":
-        import browser
+        from harness import browser
         server, url, sent = counting_server(browser._QuietHandler, directory=str(build))
     else:
         server_script = REPO / "scripts" / "serve-web.py"
