@@ -486,8 +486,9 @@ class KWinWaylandSession(Session):
         self.scripts += 1
         mark = f"quorvel-window-{self.scripts}"
         script = self.workdir / f"{mark}.js"
+        # KWin 6 calls every window a window; KWin 5 called the ones of programs clients.
         script.write_text(
-            "var all = workspace.clientList();\n"
+            "var all = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
             "for (var i = 0; i < all.length; ++i)\n"
             f"    print('{mark}', JSON.stringify({{caption: all[i].caption, resizeable: all[i].resizeable,"
             " maximizable: all[i].maximizable}));\n"
@@ -499,7 +500,9 @@ class KWinWaylandSession(Session):
                            env=env, check=True, capture_output=True, timeout=30)
         deadline = time.monotonic() + 10
         while True:
-            said = [json.loads(line.split(mark, 1)[1]) for line in self.kwin.output().splitlines() if mark in line]
+            # Only the script's own lines: KWin names the script's file, mark and all, in its errors.
+            said = [json.loads(line.split(mark + " ", 1)[1]) for line in self.kwin.output().splitlines()
+                    if mark + " " in line]
             if said and said[-1] is None:  # the script's last line
                 return {w["caption"]: w for w in said[:-1]}
             if time.monotonic() > deadline:
