@@ -355,7 +355,9 @@ class WindowManager(QuorvelTest):
     def test_a_new_window_manager_decides_anew(self):
         # Each window manager takes over from the one before while the window stays: a fixed size
         # for one that would allow a resize, and maximising again for one that allows it without.
-        steps = [("mutter", False), ("xfwm4", True), ("kwin", False), ("icewm", True)]
+        # mutter comes last: mutter 48, replaced, leaves every window it managed unmapped (a plain
+        # Xt program's as well), so the next window manager never takes them.
+        steps = [("xfwm4", True), ("kwin", False), ("icewm", True), ("mutter", False)]
         app = None
         for i, (wm, maximizes) in enumerate(steps):
             with self.subTest(wm=wm):
