@@ -179,6 +179,9 @@ class Program:
         """Waits until a visible window with exactly this name exists; remembers and returns its id."""
         pattern = "^" + re.escape(name) + "$"
         ids = self._xdotool_wait(["search", "--sync", "--onlyvisible", "--name", pattern], timeout)
+        # A window manager may draw its frames in an X client of its own whose frame window carries
+        # the title of the window inside it (mutter 44 and later); the window is the one inside.
+        ids = [w for w in ids if not any(w in self.session.ancestors(other) for other in ids)]
         if len(ids) > 1:
             # Toolkits may keep unmapped helper windows of the same name; --onlyvisible drops those,
             # so two visible ones mean two real windows, which this program should not have.
@@ -410,6 +413,20 @@ class Session:
         if r.returncode != 0:
             raise HarnessError(f"{' '.join(argv)} failed ({r.returncode}): {r.stderr.strip()}")
         return r
+
+    def ancestors(self, window: int) -> List[int]:
+        """The windows that hold this one, from its parent up to the root."""
+        found = []
+        while True:
+            out = self.run(["xwininfo", "-children", "-id", str(window)]).stdout
+            root = re.search(r"Root window id: (0x[0-9a-f]+)", out)
+            parent = re.search(r"Parent window id: (0x[0-9a-f]+)", out)
+            if not root or not parent:
+                raise HarnessError(f"xwininfo gave no parent of {window}")
+            window = int(parent.group(1), 16)
+            found.append(window)
+            if window in (0, int(root.group(1), 16)):
+                return found
 
     def launch(self, argv: Sequence[str], env: Optional[Dict[str, str]] = None, cwd=None) -> Program:
         """Starts a program on this display; ``env`` adds to (or overrides) the inherited environment."""

@@ -352,7 +352,9 @@ class WindowManager(QuorvelTest):
     def test_a_new_window_manager_decides_anew(self):
         # Each window manager takes over from the one before while the window stays: a fixed size
         # for one that would allow a resize, and maximising again for one that allows it without.
-        steps = [("mutter", False), ("xfwm4", True), ("kwin", False), ("icewm", True)]
+        # mutter comes last: mutter 48, replaced, leaves every window it managed unmapped (a plain
+        # Xt program's as well), so the next window manager never takes them.
+        steps = [("xfwm4", True), ("kwin", False), ("icewm", True), ("mutter", False)]
         app = None
         for i, (wm, maximizes) in enumerate(steps):
             with self.subTest(wm=wm):
@@ -483,8 +485,9 @@ class KWinWaylandSession(Session):
         self.scripts += 1
         mark = f"quorvel-window-{self.scripts}"
         script = self.workdir / f"{mark}.js"
+        # KWin 6 calls every window a window; KWin 5 called the ones of programs clients.
         script.write_text(
-            "var all = workspace.clientList();\n"
+            "var all = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
             "for (var i = 0; i < all.length; ++i)\n"
             f"    print('{mark}', JSON.stringify({{caption: all[i].caption, resizeable: all[i].resizeable,"
             " maximizable: all[i].maximizable}));\n"
@@ -496,7 +499,9 @@ class KWinWaylandSession(Session):
                            env=env, check=True, capture_output=True, timeout=30)
         deadline = time.monotonic() + 10
         while True:
-            said = [json.loads(line.split(mark, 1)[1]) for line in self.kwin.output().splitlines() if mark in line]
+            # Only the script's own lines: KWin names the script's file, mark and all, in its errors.
+            said = [json.loads(line.split(mark + " ", 1)[1]) for line in self.kwin.output().splitlines()
+                    if mark + " " in line]
             if said and said[-1] is None:  # the script's last line
                 return {w["caption"]: w for w in said[:-1]}
             if time.monotonic() > deadline:
