@@ -5,6 +5,7 @@
     harness.wine_prefix  a Wine prefix of its own for each Windows program under test
     harness.browser      headless Chromium driven over the DevTools protocol, a file server
     harness.screenshot   the screenshots in docs/, taken of the running program
+    harness.release      the release's files, as the release tests find them
     harness.cases        a suite's cases as CTest registers them, and the check that it did
 
 The build puts tests/ (this package) and tools/ on PYTHONPATH for every test it runs;

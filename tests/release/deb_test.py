@@ -18,6 +18,7 @@ import unittest
 from pathlib import Path
 
 from harness.form_layout import START
+from harness.release import release_file
 from harness.x11 import Session
 from icon_file import read_png
 
@@ -32,19 +33,6 @@ RELEASES = ("bookworm", "trixie")
 
 def this_release() -> str:
     return re.search(r"(?m)^VERSION_CODENAME=(\S*)", Path("/etc/os-release").read_text()).group(1)
-
-
-def release_file(pattern: str, built: str) -> Path:
-    """The one release file matching pattern, made after the build's program was."""
-    folder = os.environ.get("QUORVEL_RELEASE_DIR")
-    if not folder:
-        raise AssertionError("QUORVEL_RELEASE_DIR is not set (ctest sets it)")
-    found = glob.glob(os.path.join(folder, pattern))
-    if len(found) != 1:
-        raise AssertionError(f"{len(found)} files {pattern} in {folder}: run scripts/release.sh")
-    if os.path.getmtime(found[0]) < os.path.getmtime(built):
-        raise AssertionError(f"{found[0]} is older than {built}: run scripts/release.sh")
-    return Path(found[0])
 
 
 def run(argv, **kwargs) -> subprocess.CompletedProcess:

@@ -10,7 +10,6 @@ no packer's uid or gid, in name order.
 QUORVEL_UNPACKED is the folder tests/release/unpack_zip.py unpacked the .zip into.
 """
 
-import glob
 import os
 import re
 import struct
@@ -19,6 +18,8 @@ import time
 import unittest
 import zipfile
 from pathlib import Path
+
+from harness.release import release_file
 
 REPO = Path(__file__).resolve().parents[2]
 
@@ -86,16 +87,6 @@ def words(text: str) -> str:
     return " ".join(text.split())
 
 
-def release_zip(pattern: str) -> Path:
-    folder = os.environ.get("QUORVEL_RELEASE_DIR")
-    if not folder:
-        raise AssertionError("QUORVEL_RELEASE_DIR is not set (ctest sets it)")
-    found = glob.glob(os.path.join(folder, pattern))
-    if len(found) != 1:
-        raise AssertionError(f"{len(found)} files {pattern} in {folder}: run scripts/release.sh")
-    return Path(found[0])
-
-
 def extra_fields(data: bytes):
     """(id, payload) of each field in a zip entry's extra data."""
     fields, pos = [], 0
@@ -136,7 +127,7 @@ class ZipCases:
 
     @classmethod
     def setUpClass(cls):
-        cls.archive = release_zip(cls.pattern)
+        cls.archive = release_file(cls.pattern)
         folder = os.environ.get("QUORVEL_UNPACKED")
         if not folder:
             raise AssertionError("QUORVEL_UNPACKED is not set (ctest sets it)")
