@@ -46,8 +46,9 @@ mergeInto(LibraryManager.library, {
     canvas.context = canvas.context || canvas.getContext('2d', {alpha: false});
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     canvas.context.putImageData(new ImageData(pixels, width, height), 0, 0);
-    WebImage.animating(canvas, performance.now());
-    WebPage.paints.push(performance.now());
+    var now = performance.now();
+    WebImage.animating(canvas, now);
+    WebPage.paints.push(now);
     if (WebPage.paints.length > 4096) WebPage.paints.splice(0, 2048);
     ++WebPage.paintCount;
   },
