@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "native.h"
@@ -47,5 +48,29 @@ class ControlOf : public Peer, public WidgetPeer {
 std::unique_ptr<native::ButtonPeer> MakeButton(QWidget& form, native::ControlEvents& events);
 std::unique_ptr<native::CheckBoxPeer> MakeCheckBox(QWidget& form, native::ControlEvents& events);
 std::unique_ptr<native::ImagePeer> MakeImage(QWidget& form);
+
+// ---- What only X11 can say of a window (qt_x11.cpp)
+
+// A window manager learns from the Motif hints which functions a window offers. Qt always offers
+// resizing there, and a fixed minimum and maximum size is its only way to refuse it, which also
+// refuses maximising. These hints offer moving, minimising, maximising and closing, and no
+// resizing; the size hints then give only the minimum. Returns false where that cannot be said
+// (not on X11), so the caller fixes the size instead.
+bool OfferMaximizeButNotResize(QWidget& window);
+
+// What the window manager lets the user do with a window, watched for as long as this lives.
+class WindowManagerWatch {
+ public:
+  // What an event means for the window: what it is offered may have changed, or another window
+  // manager has taken the screen.
+  enum class Change { kActions, kManager };
+  virtual ~WindowManagerWatch() = default;
+  // Whether the window manager offers the user a resize of the window while it is neither
+  // maximised nor full screen.
+  virtual bool OffersResizeOfNormalWindow() const = 0;
+};
+// Null where the window is not on X11. The window must have its native window.
+std::unique_ptr<WindowManagerWatch> WatchWindowManager(
+    QWidget& window, std::function<void(WindowManagerWatch::Change)> changed);
 
 }  // namespace qt_backend
