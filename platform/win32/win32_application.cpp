@@ -1,6 +1,4 @@
 // The Win32 window system: the application's side.
-//  [x] bitmaps in plain memory, rows top-down and DWORD-aligned, as a 24-bit DIB has them
-//      (memory_bitmap.h)
 //  [x] common controls version 6 (with the manifest) and the form window class, set up once
 //  [x] ProcessMessages drains the thread's queue with PeekMessage; HandleMessage waits first
 //  [x] WM_QUIT, wherever it turns up, only asks the application to end (NativeQuit)
@@ -16,7 +14,6 @@
 //  [ ] no keyboard accelerators and no dialog messages (IsDialogMessage): the form routes keys
 #include <stdexcept>
 
-#include "memory_bitmap.h"
 #include "win32_backend.h"
 // After windows.h, which they build on.
 #include <commctrl.h>
@@ -126,8 +123,6 @@ void AdjustForDpi(RECT& rect, DWORD style, DWORD exStyle, UINT dpi) {
 }  // namespace win32_backend
 
 namespace native {
-
-std::unique_ptr<Bitmap> CreateBitmap() { return std::make_unique<MemoryBitmap>(); }
 
 void Initialize(ApplicationEvents& events) {
   win32_backend::state.application = &events;
