@@ -97,6 +97,7 @@ class HeadlessForm : public native::FormPeer {
   void SetColor(TColor color) override { state.color = color; }
   void SetFont(const TFontSpec& font) override { state.font = font; }
   void SetDoubleBuffered(bool on) override { state.doubleBuffered = on; }
+  void SetKeyPreview(bool on) override { state.keyPreview = on; }
   void SetTabOrder(const std::vector<native::ControlPeer*>& controls) override;
   void SetMainForm(bool carriesTaskbarButton) override;
   void Show() override;

@@ -1,6 +1,7 @@
 // The form of the in-memory window system: its state is recorded as the layer sets it.
 //  [x] Tab and Shift+Tab follow the layout's tab order; the first control has the focus once shown
-//  [x] keys reach the form first, then the focused control; Space presses the focused control
+//  [x] keys go to the focused control, the form hearing them first when it previews keys, and to
+//      the form when no control has the focus; Space presses the focused control
 //  [x] the window manager's close request is reported to the main form
 //  [ ] no pixels of the window itself: caption, size, colour and font are recorded, not drawn
 //  [ ] no window manager: no moving, resizing or maximising
@@ -56,11 +57,14 @@ FormState HeadlessForm::State() const {
 
 Action Type(char key) {
   return [key] {
-    if (!W().mainForm) return;
+    HeadlessForm* form = W().mainForm;
+    if (!form) return;
+    HeadlessControl* control = W().focused;
     char k = key;
-    if (!W().mainForm->events_.NativeKeyPress(k) || !W().focused) return;
-    W().focused->state.typed += k;
-    if (k == ' ') W().focused->Press();
+    if ((!control || form->state.keyPreview) && !form->events_.NativeKeyPress(k)) return;
+    if (!control) return;
+    control->state.typed += k;
+    if (k == ' ') control->Press();
   };
 }
 

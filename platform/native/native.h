@@ -128,6 +128,9 @@ class FormPeer {
   virtual void SetFont(const TFontSpec&) {}
   // Paint the client area through an off-screen buffer, copied to the screen in one piece.
   virtual void SetDoubleBuffered(bool) {}
+  // The form hears every character typed to its controls before they do. A backend whose form
+  // hears every key anyway (NativeKeyPress leaves the rest to the layer) needs nothing here.
+  virtual void SetKeyPreview(bool) {}
   // Controls in the order Tab walks through them; the first one gets the focus when shown.
   virtual void SetTabOrder(const std::vector<ControlPeer*>& controls) = 0;
   // The main form carries the application's taskbar button itself.
