@@ -24,12 +24,12 @@ FormState StateOf(const HeadlessForm* form, const char* which) {
 }  // namespace
 
 HeadlessForm::HeadlessForm(native::FormEvents& events) : events_(events) {
-  W().forms.push_back(this);
+  state.forms.push_back(this);
 }
 
 HeadlessForm::~HeadlessForm() {
-  if (W().mainForm == this) W().mainForm = nullptr;
-  auto& all = W().forms;
+  if (state.mainForm == this) state.mainForm = nullptr;
+  auto& all = state.forms;
   all.erase(std::find(all.begin(), all.end(), this));
 }
 
@@ -39,54 +39,56 @@ void HeadlessForm::SetTabOrder(const std::vector<native::ControlPeer*>& controls
 }
 
 void HeadlessForm::SetMainForm(bool carriesTaskbarButton) {
-  state.mainForm = true;
-  state.taskbarButton = carriesTaskbarButton;
-  W().mainForm = this;
+  record.mainForm = true;
+  record.taskbarButton = carriesTaskbarButton;
+  state.mainForm = this;
 }
 
 void HeadlessForm::Show() {
-  state.shown = true;
-  if (!tabOrder.empty() && !W().focused) W().focused = tabOrder.front();
+  record.shown = true;
+  if (!tabOrder.empty() && !state.focused) state.focused = tabOrder.front();
 }
 
 FormState HeadlessForm::State() const {
-  FormState s = state;
+  FormState s = record;
   for (const HeadlessControl* c : tabOrder) s.tabOrder.push_back(c->Name());
   return s;
 }
 
 Action Type(char key) {
   return [key] {
-    HeadlessForm* form = W().mainForm;
+    HeadlessForm* form = state.mainForm;
     if (!form) return;
-    HeadlessControl* control = W().focused;
+    HeadlessControl* control = state.focused;
     char k = key;
-    if ((!control || form->state.keyPreview) && !form->events_.NativeKeyPress(k)) return;
+    if ((!control || form->record.keyPreview) && !form->events_.NativeKeyPress(k)) return;
     if (!control) return;
-    control->state.typed += k;
+    control->record.typed += k;
     if (k == ' ') control->Press();
   };
 }
 
 Action Tab(bool backwards) {
   return [backwards] {
-    if (!W().mainForm || W().mainForm->tabOrder.empty()) return;
-    auto& order = W().mainForm->tabOrder;
+    if (!state.mainForm || state.mainForm->tabOrder.empty()) return;
+    auto& order = state.mainForm->tabOrder;
     const auto n = static_cast<long>(order.size());
-    long i = std::find(order.begin(), order.end(), W().focused) - order.begin();
+    long i = std::find(order.begin(), order.end(), state.focused) - order.begin();
     if (i == n) i = backwards ? 0 : -1;
-    W().focused = order[static_cast<std::size_t>(((i + (backwards ? -1 : 1)) % n + n) % n)];
+    state.focused = order[static_cast<std::size_t>(((i + (backwards ? -1 : 1)) % n + n) % n)];
   };
 }
 
 Action RequestClose() {
   return [] {
-    if (W().mainForm) W().mainForm->events_.NativeCloseRequest();
+    if (state.mainForm) state.mainForm->events_.NativeCloseRequest();
   };
 }
 
-FormState MainForm() { return StateOf(W().mainForm, "the main form"); }
-FormState NewestForm() { return StateOf(W().forms.empty() ? nullptr : W().forms.back(), "a form"); }
+FormState MainForm() { return StateOf(state.mainForm, "the main form"); }
+FormState NewestForm() {
+  return StateOf(state.forms.empty() ? nullptr : state.forms.back(), "a form");
+}
 
 }  // namespace headless_backend
 

@@ -40,19 +40,7 @@
 
 namespace {
 
-// Everything the backend keeps between calls.
-struct State {
-  // The command line QApplication is made from; it keeps references to it for its whole life.
-  int argc = 1;
-  char arg0[8] = "quorvel";
-  char* argv[2] = {arg0, nullptr};
-  // Made by Initialize and deleted by Finalize only. Qt itself calls exit() when its display
-  // goes away, and the exit handlers must not destroy a QApplication that windows still hang on.
-  QApplication* app = nullptr;
-  // Qt's messages while the QApplication is being made (see StartupMessageHandler).
-  std::string startupMessages;
-};
-State state;
+using qt_backend::state;
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);

@@ -1,5 +1,6 @@
-// What the Qt backend's files share: how the layer's colours and fonts become Qt's, and the one
-// QApplication of the program.
+// What the Qt backend's files share: its state (the one QApplication of the program), how the
+// layer's colours and fonts become Qt's, the controls' widgets, and what only X11 can say of a
+// window.
 #pragma once
 
 #include <QColor>
@@ -8,11 +9,28 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "native.h"
 #include "types.h"
 
+class QApplication;
+
 namespace qt_backend {
+
+// Everything the backend keeps between calls.
+struct State {
+  // The command line QApplication is made from; it keeps references to it for its whole life.
+  int argc = 1;
+  char arg0[8] = "quorvel";
+  char* argv[2] = {arg0, nullptr};
+  // Made by Initialize and deleted by Finalize only. Qt itself calls exit() when its display
+  // goes away, and the exit handlers must not destroy a QApplication that windows still hang on.
+  QApplication* app = nullptr;
+  // Qt's messages while the QApplication is being made (see StartupMessageHandler).
+  std::string startupMessages;
+};
+inline State state;
 
 // A plain colour as it is, a system colour from the application's palette.
 QColor ToQColor(TColor color);

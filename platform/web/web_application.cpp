@@ -8,7 +8,6 @@
 //  [x] colours and fonts of the layout in CSS terms
 //  [ ] no request to end from the browser: closing the tab ends the page, and the program with it
 #include <algorithm>
-#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -19,15 +18,6 @@ namespace web_backend {
 namespace {
 
 enum Message { None = 0, Click = 1, Key = 2, Tab = 3 };
-
-// Everything the backend keeps between calls.
-struct State {
-  std::map<int, native::ControlEvents*> controls;
-  std::map<int, FormRoute*> forms;
-  std::vector<Paintable*> toPaint;       // images with a picture not painted yet
-  int bitmapOperationsUntilFailure = 0;  // the tests' fault hook; 0: none pending
-};
-State state;
 
 native::ControlEvents* ControlAt(int handle) {
   const auto it = state.controls.find(handle);
@@ -72,8 +62,6 @@ void PaintScheduled() {
 }
 
 }  // namespace
-
-int& BitmapOperationsUntilFailure() { return state.bitmapOperationsUntilFailure; }
 
 void Route(int control, native::ControlEvents& events) { state.controls[control] = &events; }
 void Route(int form, FormRoute& route) { state.forms[form] = &route; }

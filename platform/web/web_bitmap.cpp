@@ -19,7 +19,7 @@
 namespace {
 
 void CountOperation() {
-  int& left = web_backend::BitmapOperationsUntilFailure();
+  int& left = web_backend::state.bitmapOperationsUntilFailure;
   if (left > 0 && --left == 0) throw std::runtime_error("Out of system resources");
 }
 
@@ -39,7 +39,7 @@ class WebBitmap : public native::MemoryBitmap {
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_fail_bitmap(int nth) {
-  web_backend::BitmapOperationsUntilFailure() = nth;
+  web_backend::state.bitmapOperationsUntilFailure = nth;
 }
 
 std::unique_ptr<native::Bitmap> native::CreateBitmap() { return std::make_unique<WebBitmap>(); }
