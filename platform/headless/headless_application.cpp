@@ -1,8 +1,9 @@
 // The application of the in-memory window system: a virtual clock and one message queue.
-//  [x] one message queue; Sleep moves a virtual clock; scripted input becomes due on that clock
-//  [x] the error box recorded instead of shown; it too can be made to fail
-//  [x] a stalled script ends the program through input, from the backend's own loop
-//  [x] faults injected into the nth call of an operation, as an error or as running out of memory
+// Implemented:
+//  - one message queue; Sleep moves a virtual clock; scripted input becomes due on that clock
+//  - the error box recorded instead of shown; it too can be made to fail
+//  - a stalled script ends the program through input, from the backend's own loop
+//  - faults injected into the nth call of an operation, as an error or as running out of memory
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

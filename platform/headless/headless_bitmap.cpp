@@ -1,5 +1,6 @@
 // Bitmaps of the in-memory window system.
-//  [x] plain memory (memory_bitmap.h), counted alive and made, with injectable faults
+// Implemented:
+//  - plain memory (memory_bitmap.h), counted alive and made, with injectable faults
 #include <memory>
 
 #include "headless_backend.h"

@@ -1,8 +1,10 @@
 // Push button and check box peers of the in-memory window system.
-//  [x] a click on a named control focuses it and presses it; a press reports NativeClick once
-//  [x] the check box shows the state the layer sets, and setting it never reports back
-//  [ ] no mouse beyond clicks on named controls
-//  [ ] no fonts, text measuring or colours resolved: values are recorded as the layer gives them
+// Implemented:
+//  - a click on a named control focuses it and presses it; a press reports NativeClick once
+//  - the check box shows the state the layer sets, and setting it never reports back
+// Left out:
+//  - no mouse beyond clicks on named controls
+//  - no fonts, text measuring or colours resolved: values are recorded as the layer gives them
 #include <algorithm>
 #include <memory>
 #include <string>

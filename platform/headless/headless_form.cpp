@@ -1,10 +1,12 @@
 // The form of the in-memory window system: its state is recorded as the layer sets it.
-//  [x] Tab and Shift+Tab follow the layout's tab order; the first control has the focus once shown
-//  [x] keys go to the focused control, the form hearing them first when it previews keys, and to
-//      the form when no control has the focus; Space presses the focused control
-//  [x] the window manager's close request is reported to the main form
-//  [ ] no pixels of the window itself: caption, size, colour and font are recorded, not drawn
-//  [ ] no window manager: no moving, resizing or maximising
+// Implemented:
+//  - Tab and Shift+Tab follow the layout's tab order; the first control has the focus once shown
+//  - keys go to the focused control, the form hearing them first when it previews keys, and to
+//    the form when no control has the focus; Space presses the focused control
+//  - the window manager's close request is reported to the main form
+// Left out:
+//  - no pixels of the window itself: caption, size, colour and font are recorded, not drawn
+//  - no window manager: no moving, resizing or maximising
 #include <algorithm>
 #include <memory>
 #include <string>

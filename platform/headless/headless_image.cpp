@@ -1,9 +1,11 @@
 // The image area of the in-memory window system: what it is handed is recorded as a repaint.
-//  [x] SetPicture only records the bitmap and queues one repaint; the repaint happens when the
-//      message loop gets to it, never inside SetPicture
-//  [x] each repaint is recorded (up to a limit), counted and shown to the hook, and releases the
-//      script's actions that wait for it
-//  [ ] no pixels of the window itself: only what image areas were handed is recorded
+// Implemented:
+//  - SetPicture only records the bitmap and queues one repaint; the repaint happens when the
+//    message loop gets to it, never inside SetPicture
+//  - each repaint is recorded (up to a limit), counted and shown to the hook, and releases the
+//    script's actions that wait for it
+// Left out:
+//  - no pixels of the window itself: only what image areas were handed is recorded
 #include <cstddef>
 #include <memory>
 #include <string>

@@ -1,18 +1,20 @@
 // The form: a top-level QWidget whose children are the controls' widgets.
-//  [x] caption and client size; a single frame: on X11 it cannot be dragged to another size but
-//      can be maximised where the window manager allows that without allowing a resize, the
-//      controls keeping their places; where the window manager would allow a resize, and on
-//      Wayland, where Qt's own decorations let the user drag any other window to another size, a
-//      fixed size; the window manager places the window
-//  [x] colour and font; a Qt widget is always painted through a back buffer, so double buffering
-//      needs nothing more (the interface's default)
-//  [x] keys: every character goes to the layer before the focused control sees it, so Esc works
-//      whichever control has the focus; a swallowed key never reaches the control
-//  [x] Tab and Shift+Tab follow the layout's tab order; the first control has the focus at first
-//  [x] a close request (window manager, WM_DELETE_WINDOW) is reported and the window stays
-//  [ ] no taskbar arrangement: every top-level window has its own entry on a Linux desktop
-//  [ ] no other frame or placement: the layout reader refuses any but the program's own
-//  [ ] no menu bar and no icon of the form's own: the application's icon shows
+// Implemented:
+//  - caption and client size; a single frame: on X11 it cannot be dragged to another size but
+//    can be maximised where the window manager allows that without allowing a resize, the
+//    controls keeping their places; where the window manager would allow a resize, and on
+//    Wayland, where Qt's own decorations let the user drag any other window to another size, a
+//    fixed size; the window manager places the window
+//  - colour and font; a Qt widget is always painted through a back buffer, so double buffering
+//    needs nothing more (the interface's default)
+//  - keys: every character goes to the layer before the focused control sees it, so Esc works
+//    whichever control has the focus; a swallowed key never reaches the control
+//  - Tab and Shift+Tab follow the layout's tab order; the first control has the focus at first
+//  - a close request (window manager, WM_DELETE_WINDOW) is reported and the window stays
+// Left out:
+//  - no taskbar arrangement: every top-level window has its own entry on a Linux desktop
+//  - no other frame or placement: the layout reader refuses any but the program's own
+//  - no menu bar and no icon of the form's own: the application's icon shows
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>

@@ -1,5 +1,11 @@
-// What only X11 says of a window: the Motif hints that offer maximising without resizing, and the
-// window manager's watch over what it lets the user do.
+// What only X11 says of a window, on the connection Qt's X11 plugin made.
+// Implemented:
+//  - Motif hints that offer moving, minimising, maximising and closing, and no resizing
+//  - what the window manager allows the window (_NET_WM_ALLOWED_ACTIONS) and its state, read
+//    again whenever either changes; a new window manager seen as soon as it takes the screen
+// Left out:
+//  - no EWMH helper library (libxcb-ewmh): nine atoms and two property reads are done here with
+//    plain xcb, which the program links already, rather than with one more library to depend on
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QGuiApplication>

@@ -1,12 +1,14 @@
 // The application in a web page.
-//  [x] one thread, the browser's: the message queue is fed by the page's DOM events, and Sleep
-//      and the wait for messages hand the thread back to the browser (Asyncify), so a run and
-//      runs nested in it keep their C++ call chain while the page goes on
-//  [x] ProcessMessages takes what is queued (clicks, keys, Tab), then paints the images that
-//      have a new picture; it never waits
-//  [x] the error box is a modal dialog in the page; the program goes on after it
-//  [x] colours and fonts of the layout in CSS terms
-//  [ ] no request to end from the browser: closing the tab ends the page, and the program with it
+// Implemented:
+//  - one thread, the browser's: the message queue is fed by the page's DOM events, and Sleep
+//    and the wait for messages hand the thread back to the browser (Asyncify), so a run and
+//    runs nested in it keep their C++ call chain while the page goes on
+//  - ProcessMessages takes what is queued (clicks, keys, Tab), then paints the images that
+//    have a new picture; it never waits
+//  - the error box is a modal dialog in the page; the program goes on after it
+//  - colours and fonts of the layout in CSS terms
+// Left out:
+//  - no request to end from the browser: closing the tab ends the page, and the program with it
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
