@@ -11,12 +11,15 @@
 #   quorvel_backend_package()        a macro: the install rules and CPACK_* settings of the file
 #                                    the release hands out for this backend (from
 #                                    cmake/QuorvelPackage.cmake). Not defined: nothing is packed.
-#   quorvel_backend_tests()          a macro: the program's end-to-end and release tests, as
-#                                    add_subdirectory() of their folders in tests/ (from the
-#                                    top-level CMakeLists.txt, with QUORVEL_TESTS on). Not
-#                                    defined: none.
 #
-# A hook is a macro where it sets what its caller reads (CPack's variables, the folders it adds).
+# A hook is a macro where it sets what its caller reads (CPack's variables). Its tests are data,
+# set in the top-level scope (PARENT_SCOPE), which the top-level CMakeLists.txt reads with
+# QUORVEL_TESTS on:
+#
+#   QUORVEL_BACKEND_TESTS            the folders in tests/ of the program's end-to-end tests.
+#                                    Not set: none.
+#   QUORVEL_RELEASE_KIND             the release's file, which tests/release/ checks: deb,
+#                                    windows or web. Not set: the release has none to check.
 set(QUORVEL_BACKENDS headless qt win32 web)
 set(QUORVEL_BACKEND "headless" CACHE STRING "Window-system backend: ${QUORVEL_BACKENDS}")
 set_property(CACHE QUORVEL_BACKEND PROPERTY STRINGS ${QUORVEL_BACKENDS})

@@ -33,7 +33,8 @@ class TCanvas {
 
  private:
   friend class TBitmap;
-  // PixelByte, not std::uint8_t: see native.h for why the stores must not be a character type.
+  // PixelByte, not std::uint8_t: see native.h for why the stores must not be of a type that may
+  // alias others.
   native::PixelByte* bits_ = nullptr;
   int stride_ = 0;
   int width_ = 0, height_ = 0;

@@ -32,6 +32,10 @@ void TForm::SetFont(const TFontSpec& font) {
   for (TControl* control : controls_) control->SetFont(font);
 }
 void TForm::SetDoubleBuffered(bool on) { peer_->SetDoubleBuffered(on); }
+void TForm::SetKeyPreview(bool on) {
+  keyPreview_ = on;
+  peer_->SetKeyPreview(on);
+}
 
 void TForm::LoadLayout() {
   std::string resource = className_;

@@ -37,7 +37,7 @@ class TForm : public TComponent, private native::FormEvents {
   void SetFont(const TFontSpec& font);
   // The form sees every typed character before the focused control does.
   bool KeyPreview() const { return keyPreview_; }
-  void SetKeyPreview(bool on) { keyPreview_ = on; }
+  void SetKeyPreview(bool on);
   void SetDoubleBuffered(bool on);
 
   TNotifyEvent OnCreate;

@@ -48,7 +48,7 @@ TEST(CheckBox, ClickFollowsEveryChangeAndOnlyChanges) {
     EXPECT_EQ(form.clicks, 2);
     // The user's click toggles the state once and raises one click.
     headless_backend::Click("Box")();
-    EXPECT_EQ(form.clicks, 0 + 3);
+    EXPECT_EQ(form.clicks, 3);
     EXPECT_TRUE(form.Box->Checked());
   });
 }

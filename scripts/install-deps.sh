@@ -50,11 +50,11 @@ test_packages+=("${web_packages[@]}" chromium python3-websocket)
 # making a release needs what the tests need.
 test_packages+=(dpkg-dev file lintian appstream desktop-file-utils)
 # The same commit gives the same release files: strip-nondeterminism puts each .zip's entries in
-# order (scripts/pack-release.sh); the tests pack again under faketime's clock, and diffoscope
+# order (tools/pack-release.sh); the tests pack again under faketime's clock, and diffoscope
 # shows where two files differ (scripts/check-reproducible.sh too).
 test_packages+=(strip-nondeterminism faketime diffoscope-minimal)
 # The release test that installs the .deb on a fresh root of a newer Debian release
-# (scripts/debian-root.sh), and scripts/test-in-chroot.sh.
+# (tools/debian-root.sh), and scripts/test-in-chroot.sh.
 test_packages+=(debootstrap)
 # scripts/make-pictures.sh: a host build of tools/ and ImageMagick.
 pictures_packages=("${run_packages[@]}" imagemagick)
@@ -98,7 +98,8 @@ done
 if [ ${#unknown[@]} -gt 0 ]; then
   . /etc/os-release 2>/dev/null || true
   echo "$0: ${PRETTY_NAME:-this system} has no package ${unknown[*]} to install;" \
-    "the supported releases are Debian 12 (bookworm) and Debian 13 (trixie)" >&2
+    "the supported releases are $(awk '!/^#/ && NF {s = s (s ? " and " : "") "Debian " $1 " (" \
+    $2 ")"} END {print s}' "$(dirname "$0")/../tools/debian-releases")" >&2
   exit 1
 fi
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

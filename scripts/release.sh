@@ -7,7 +7,7 @@
 #   SHA256SUMS                          their SHA-256 sums (sha256sum -c SHA256SUMS checks them)
 # It installs what is missing, builds the three presets in their usual trees (build/linux,
 # build/windows, build/web: scripts/test.sh reuses them) and lets CPack pack them
-# (cmake/QuorvelPackage.cmake, through scripts/pack-release.sh); the packed binaries are
+# (cmake/QuorvelPackage.cmake, through tools/pack-release.sh); the packed binaries are
 # stripped, the build's own are left as they are. The same commit gives the same bytes wherever
 # and whenever it is run; scripts/check-reproducible.sh shows it.
 set -euo pipefail
@@ -21,7 +21,7 @@ mkdir -p "$out"
 for preset in linux windows web; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
-  scripts/pack-release.sh "$preset" "$out"
+  tools/pack-release.sh "$preset" "$out"
 done
 (cd "$out" && LC_ALL=C sha256sum -- * >SHA256SUMS)
 ls -l "$out"
@@ -30,7 +30,7 @@ cat "$out/SHA256SUMS"
 # The .deb asks for the libraries of the release it was built on (dpkg-shlibdeps), which the newer
 # releases keep providing, renamed ones included; an older release lacks them. The release tests
 # install it on each newer supported release (tests/release/deb_test.py).
-supported=("12 (bookworm)" "13 (trixie)")
+mapfile -t supported < <(awk '!/^#/ && NF {print $1 " (" $2 ")"}' tools/debian-releases)
 here=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 on=()
 for release in "${supported[@]}"; do

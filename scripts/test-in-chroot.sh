@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # The README's test command on a fresh machine of a Debian release: a new minbase root of RELEASE
-# (bookworm or trixie; other names may work, unsupported) with git and a clean clone of the
+# (a code name in tools/debian-releases; other names may work, unsupported) with git and a clean clone of the
 # current commit, and scripts/test.sh run there as root with a clean environment. As root:
 #   scripts/test-in-chroot.sh RELEASE
-# Ends with the test command's status. The root is made and entered by scripts/debian-root.sh (its
+# Ends with the test command's status. The root is made and entered by tools/debian-root.sh (its
 # mounts never outlive the run) and deleted however the run ends, Ctrl+C included.
 # QUORVEL_ROOT_CACHE (default /var/cache/quorvel-root) keeps the downloaded packages and the bare
 # root between runs, a cache only; QUORVEL_ROOT_WORK (default /var/tmp) is where the root is made.
 set -euo pipefail
 
 [ $# -eq 1 ] || {
-  echo "usage: $0 RELEASE   (bookworm or trixie)" >&2
+  echo "usage: $0 RELEASE   (one of:" $(awk '!/^#/ {print $2}' "$(dirname "$0")/../tools/debian-releases")")" >&2
   exit 2
 }
 release=$1
@@ -19,7 +19,7 @@ release=$1
   exit 2
 }
 here=$(cd "$(dirname "$0")/.." && pwd)
-tool="$here/scripts/debian-root.sh"
+tool="$here/tools/debian-root.sh"
 commit=$(git -C "$here" rev-parse HEAD)
 [ -z "$(git -C "$here" status --porcelain --untracked-files=no)" ] ||
   echo "test-in-chroot: changes not committed are not tested, only $commit" >&2

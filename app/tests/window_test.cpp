@@ -29,6 +29,7 @@ TEST_F(MainWindow, IsMadeFromTheLayout) {
   const TFontSpec tahoma{"Tahoma", -11, DEFAULT_CHARSET, clWindowText};
   EXPECT_EQ(form.font, tahoma);
   EXPECT_TRUE(keyPreview);
+  EXPECT_TRUE(form.keyPreview);      // and the window system was told
   EXPECT_TRUE(form.doubleBuffered);  // switched on when the form is created
   EXPECT_TRUE(form.mainForm);
   EXPECT_TRUE(form.taskbarButton);
@@ -88,6 +89,8 @@ TEST_F(MainWindow, CheckBoxesNeverEndBothChecked) {
   }
 }
 
+// A key goes to the control that has the focus; the form hears it first only because it previews
+// keys.
 TEST_F(MainWindow, EscStopsTheRunWhateverHasTheFocus) {
   for (const char* focus : {"Button1", "Zoom1", "Stretch1"}) {
     SCOPED_TRACE(focus);

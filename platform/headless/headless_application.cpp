@@ -1,8 +1,9 @@
 // The application of the in-memory window system: a virtual clock and one message queue.
-//  [x] one message queue; Sleep moves a virtual clock; scripted input becomes due on that clock
-//  [x] the error box recorded instead of shown; it too can be made to fail
-//  [x] a stalled script ends the program through input, from the backend's own loop
-//  [x] faults injected into the nth call of an operation, as an error or as running out of memory
+// Implemented:
+//  - one message queue; Sleep moves a virtual clock; scripted input becomes due on that clock
+//  - the error box recorded instead of shown; it too can be made to fail
+//  - a stalled script ends the program through input, from the backend's own loop
+//  - faults injected into the nth call of an operation, as an error or as running out of memory
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,52 +23,47 @@ constexpr int kMaxEndingPasses = 1000;
 
 // Scripted events whose time has come join the queue, oldest first.
 void PostDue() {
-  auto& timed = W().timed;
-  while (!timed.empty() && timed.begin()->first <= W().now) {
-    W().queue.push_back(std::move(timed.begin()->second));
+  auto& timed = state.timed;
+  while (!timed.empty() && timed.begin()->first <= state.now) {
+    state.queue.push_back(std::move(timed.begin()->second));
     timed.erase(timed.begin());
   }
 }
 
 void CheckTime() {
-  if (W().now > W().timeLimit)
-    Stall("virtual time limit of " + std::to_string(W().timeLimit) + " ms passed");
+  if (state.now > state.timeLimit)
+    Stall("virtual time limit of " + std::to_string(state.timeLimit) + " ms passed");
 }
 
 // After a stall, each pass of a message loop asks the program to end: a run stops at Esc, and the
 // application's loop at the request to end. A program that stays deaf to both would spin for
 // ever, so the test process ends instead.
 void EndStalledProgram() {
-  if (++W().endingPasses > kMaxEndingPasses) {
+  if (++state.endingPasses > kMaxEndingPasses) {
     std::fprintf(stderr, "headless: the program did not end after the script stalled (%s)\n",
-                 W().stalled.c_str());
+                 state.stalled.c_str());
     std::abort();
   }
-  if (W().mainForm) {
+  if (state.mainForm) {
     char esc = 27;
-    W().mainForm->events_.NativeKeyPress(esc);
+    state.mainForm->events_.NativeKeyPress(esc);
   }
-  if (W().application) W().application->NativeQuit();
+  if (state.application) state.application->NativeQuit();
 }
 
 }  // namespace
 
-World& W() {
-  static World world;
-  return world;
-}
-
 void Stall(const std::string& why) {
-  if (!W().stalled.empty()) return;
-  W().stalled = why;
-  W().queue.clear();
-  W().timed.clear();
-  W().afterRepaint.clear();
+  if (!state.stalled.empty()) return;
+  state.stalled = why;
+  state.queue.clear();
+  state.timed.clear();
+  state.afterRepaint.clear();
 }
 
 void CountCall(Op op) {
-  const int n = ++W().calls[op];
-  auto& pending = W().faults[op];
+  const int n = ++state.calls[op];
+  auto& pending = state.faults[op];
   for (auto it = pending.begin(); it != pending.end(); ++it)
     if (it->first == n) {
       const std::optional<std::string> message = it->second;
@@ -77,46 +73,46 @@ void CountCall(Op op) {
     }
 }
 
-void Reset() { W() = World{}; }
-void At(std::int64_t ms, Action action) { W().timed.emplace(ms, std::move(action)); }
-std::int64_t Now() { return W().now; }
-void SetTimeLimit(std::int64_t ms) { W().timeLimit = ms; }
-const std::string& Stalled() { return W().stalled; }
-const std::vector<ErrorBox>& ErrorBoxes() { return W().errorBoxes; }
+void Reset() { state = State{}; }
+void At(std::int64_t ms, Action action) { state.timed.emplace(ms, std::move(action)); }
+std::int64_t Now() { return state.now; }
+void SetTimeLimit(std::int64_t ms) { state.timeLimit = ms; }
+const std::string& Stalled() { return state.stalled; }
+const std::vector<ErrorBox>& ErrorBoxes() { return state.errorBoxes; }
 
 void FailOnce(Op op, int nth, const std::string& message) {
-  W().faults[op].emplace_back(W().calls[op] + nth, message);
+  state.faults[op].emplace_back(state.calls[op] + nth, message);
 }
 void RunOutOfMemoryOnce(Op op, int nth) {
-  W().faults[op].emplace_back(W().calls[op] + nth, std::nullopt);
+  state.faults[op].emplace_back(state.calls[op] + nth, std::nullopt);
 }
 
 }  // namespace headless_backend
 
 namespace native {
 
-using headless_backend::W;
+using headless_backend::state;
 
-void Initialize(ApplicationEvents& events) { W().application = &events; }
-void Finalize() { W().application = nullptr; }
+void Initialize(ApplicationEvents& events) { state.application = &events; }
+void Finalize() { state.application = nullptr; }
 
 void ProcessMessages() {
-  if (!W().stalled.empty()) return headless_backend::EndStalledProgram();
+  if (!state.stalled.empty()) return headless_backend::EndStalledProgram();
   headless_backend::PostDue();
-  while (!W().queue.empty()) {
-    headless_backend::Action message = std::move(W().queue.front());
-    W().queue.pop_front();
+  while (!state.queue.empty()) {
+    headless_backend::Action message = std::move(state.queue.front());
+    state.queue.pop_front();
     message();
   }
 }
 
 void HandleMessage() {
   headless_backend::PostDue();
-  if (W().queue.empty()) {
-    if (W().timed.empty()) {
+  if (state.queue.empty()) {
+    if (state.timed.empty()) {
       headless_backend::Stall("the message loop is waiting and the script has nothing left");
     } else {
-      W().now = std::max(W().now, W().timed.begin()->first);
+      state.now = std::max(state.now, state.timed.begin()->first);
       headless_backend::CheckTime();
     }
   }
@@ -126,13 +122,13 @@ void HandleMessage() {
 void WakeUp() {}
 
 void Sleep(unsigned milliseconds) {
-  W().now += milliseconds;
+  state.now += milliseconds;
   headless_backend::CheckTime();
 }
 
 void ShowError(const std::string& title, const std::string& message) {
   headless_backend::CountCall(headless_backend::Op::ShowError);
-  W().errorBoxes.push_back({title, message, W().now});
+  state.errorBoxes.push_back({title, message, state.now});
 }
 
 }  // namespace native

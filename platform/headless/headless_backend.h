@@ -21,7 +21,8 @@ namespace headless_backend {
 class HeadlessControl;
 class HeadlessForm;
 
-struct World {
+// Everything the backend keeps between calls: its one world.
+struct State {
   std::int64_t now = 0;
   std::int64_t timeLimit = 10 * 60 * 1000;
   std::deque<Action> queue;
@@ -45,7 +46,7 @@ struct World {
   int endingPasses = 0;
 };
 
-World& W();
+inline State state;
 
 // Records why the script stalled (the first reason only) and drops the rest of it.
 void Stall(const std::string& why);
@@ -62,7 +63,8 @@ class HeadlessControl {
   const std::string& Name() const { return name_; }
   // What Space or the mouse does to it.
   virtual void Press() {}
-  ControlState state;
+  // What the window system shows of it, as the driver reads it.
+  ControlState record;
 
  private:
   std::string name_;
@@ -72,8 +74,8 @@ template <class Peer>
 class ControlOf : public Peer, public HeadlessControl {
  public:
   explicit ControlOf(const std::string& name) : HeadlessControl(name) {}
-  void SetBounds(const TBounds& bounds) override { state.bounds = bounds; }
-  void SetFont(const TFontSpec& font) override { state.font = font; }
+  void SetBounds(const TBounds& bounds) override { record.bounds = bounds; }
+  void SetFont(const TFontSpec& font) override { record.font = font; }
 };
 
 // Null, and the script stalls, when no live control has that name.
@@ -89,14 +91,15 @@ class HeadlessForm : public native::FormPeer {
  public:
   explicit HeadlessForm(native::FormEvents& events);
   ~HeadlessForm() override;
-  void SetCaption(const std::string& caption) override { state.caption = caption; }
+  void SetCaption(const std::string& caption) override { record.caption = caption; }
   void SetClientSize(int width, int height) override {
-    state.clientWidth = width;
-    state.clientHeight = height;
+    record.clientWidth = width;
+    record.clientHeight = height;
   }
-  void SetColor(TColor color) override { state.color = color; }
-  void SetFont(const TFontSpec& font) override { state.font = font; }
-  void SetDoubleBuffered(bool on) override { state.doubleBuffered = on; }
+  void SetColor(TColor color) override { record.color = color; }
+  void SetFont(const TFontSpec& font) override { record.font = font; }
+  void SetDoubleBuffered(bool on) override { record.doubleBuffered = on; }
+  void SetKeyPreview(bool on) override { record.keyPreview = on; }
   void SetTabOrder(const std::vector<native::ControlPeer*>& controls) override;
   void SetMainForm(bool carriesTaskbarButton) override;
   void Show() override;
@@ -115,7 +118,8 @@ class HeadlessForm : public native::FormPeer {
   FormState State() const;
 
   native::FormEvents& events_;
-  FormState state;
+  // What the window system shows of it, as the driver reads it.
+  FormState record;
   std::vector<HeadlessControl*> tabOrder;
 };
 

@@ -1,5 +1,6 @@
 // Bitmaps of the in-memory window system.
-//  [x] plain memory (memory_bitmap.h), counted alive and made, with injectable faults
+// Implemented:
+//  - plain memory (memory_bitmap.h), counted alive and made, with injectable faults
 #include <memory>
 
 #include "headless_backend.h"
@@ -12,10 +13,10 @@ class HeadlessBitmap : public native::MemoryBitmap {
  public:
   HeadlessBitmap() {
     CountCall(Op::CreateBitmap);
-    ++W().liveBitmaps;
-    ++W().bitmapsCreated;
+    ++state.liveBitmaps;
+    ++state.bitmapsCreated;
   }
-  ~HeadlessBitmap() override { --W().liveBitmaps; }
+  ~HeadlessBitmap() override { --state.liveBitmaps; }
   void SetSize(int width, int height) override {
     CountCall(Op::SetBitmapSize);
     MemoryBitmap::SetSize(width, height);
@@ -28,8 +29,8 @@ class HeadlessBitmap : public native::MemoryBitmap {
 
 }  // namespace
 
-int LiveBitmaps() { return W().liveBitmaps; }
-int BitmapsCreated() { return W().bitmapsCreated; }
+int LiveBitmaps() { return state.liveBitmaps; }
+int BitmapsCreated() { return state.bitmapsCreated; }
 
 }  // namespace headless_backend
 

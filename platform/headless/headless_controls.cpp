@@ -1,8 +1,10 @@
 // Push button and check box peers of the in-memory window system.
-//  [x] a click on a named control focuses it and presses it; a press reports NativeClick once
-//  [x] the check box shows the state the layer sets, and setting it never reports back
-//  [ ] no mouse beyond clicks on named controls
-//  [ ] no fonts, text measuring or colours resolved: values are recorded as the layer gives them
+// Implemented:
+//  - a click on a named control focuses it and presses it; a press reports NativeClick once
+//  - the check box shows the state the layer sets, and setting it never reports back
+// Left out:
+//  - no mouse beyond clicks on named controls
+//  - no fonts, text measuring or colours resolved: values are recorded as the layer gives them
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -17,7 +19,7 @@ class Pressable : public ControlOf<Peer> {
  public:
   Pressable(const std::string& name, native::ControlEvents& events)
       : ControlOf<Peer>(name), events_(events) {}
-  void SetCaption(const std::string& caption) override { this->state.caption = caption; }
+  void SetCaption(const std::string& caption) override { this->record.caption = caption; }
   void Press() override { events_.NativeClick(); }
 
  private:
@@ -32,18 +34,18 @@ class HeadlessButton : public Pressable<native::ButtonPeer> {
 class HeadlessCheckBox : public Pressable<native::CheckBoxPeer> {
  public:
   using Pressable::Pressable;
-  void SetChecked(bool checked) override { state.checked = checked; }
+  void SetChecked(bool checked) override { record.checked = checked; }
 };
 
 }  // namespace
 
 HeadlessControl::HeadlessControl(const std::string& name) : name_(name) {
-  W().controls.push_back(this);
+  state.controls.push_back(this);
 }
 
 HeadlessControl::~HeadlessControl() {
-  if (W().focused == this) W().focused = nullptr;
-  auto& all = W().controls;
+  if (state.focused == this) state.focused = nullptr;
+  auto& all = state.controls;
   all.erase(std::find(all.begin(), all.end(), this));
 }
 
@@ -58,7 +60,7 @@ std::unique_ptr<native::CheckBoxPeer> MakeCheckBox(const std::string& name,
 }
 
 HeadlessControl* Find(const std::string& name) {
-  for (HeadlessControl* c : W().controls)
+  for (HeadlessControl* c : state.controls)
     if (c->Name() == name) return c;
   Stall("the script names a control that does not exist: " + name);
   return nullptr;
@@ -68,22 +70,22 @@ Action Click(const std::string& control) {
   return [control] {
     HeadlessControl* c = Find(control);
     if (!c) return;
-    W().focused = c;
+    state.focused = c;
     c->Press();
   };
 }
 
 Action Focus(const std::string& control) {
   return [control] {
-    if (HeadlessControl* c = Find(control)) W().focused = c;
+    if (HeadlessControl* c = Find(control)) state.focused = c;
   };
 }
 
 ControlState Control(const std::string& name) {
   const HeadlessControl* c = Find(name);
   if (!c) return {};
-  ControlState s = c->state;
-  s.focused = W().focused == c;
+  ControlState s = c->record;
+  s.focused = state.focused == c;
   return s;
 }
 

@@ -13,7 +13,7 @@ namespace headless_backend {
 
 using Action = std::function<void()>;
 
-// Back to an empty world: clock at 0, no script, no records, no faults, no time limit.
+// Back to an empty world: clock at 0, no script, no records, no faults, the default time limit.
 void Reset();
 
 // Runs action as a message once the clock has reached ms (it waits in the queue like real input).
@@ -23,7 +23,9 @@ void AfterRepaint(int n, Action action);
 
 // Input, as actions for At/AfterRepaint. Controls are named as in the layout.
 Action Click(const std::string& control);  // the mouse: focuses the control and presses it
-Action Type(char key);                     // a character typed to whatever has the focus
+// A character typed to whatever has the focus: the focused control, or the main form when no
+// control has it. The form hears a key for its control first only when it previews keys.
+Action Type(char key);
 Action Tab(bool backwards = false);
 Action Focus(const std::string& control);
 Action RequestClose();  // the window manager's close request for the main window
@@ -78,6 +80,7 @@ struct FormState {
   TColor color = 0;
   TFontSpec font;
   bool doubleBuffered = false;
+  bool keyPreview = false;
   bool mainForm = false, taskbarButton = false, shown = false;
   std::vector<std::string> tabOrder;  // control names
 };

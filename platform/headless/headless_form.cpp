@@ -1,9 +1,12 @@
 // The form of the in-memory window system: its state is recorded as the layer sets it.
-//  [x] Tab and Shift+Tab follow the layout's tab order; the first control has the focus once shown
-//  [x] keys reach the form first, then the focused control; Space presses the focused control
-//  [x] the window manager's close request is reported to the main form
-//  [ ] no pixels of the window itself: caption, size, colour and font are recorded, not drawn
-//  [ ] no window manager: no moving, resizing or maximising
+// Implemented:
+//  - Tab and Shift+Tab follow the layout's tab order; the first control has the focus once shown
+//  - keys go to the focused control, the form hearing them first when it previews keys, and to
+//    the form when no control has the focus; Space presses the focused control
+//  - the window manager's close request is reported to the main form
+// Left out:
+//  - no pixels of the window itself: caption, size, colour and font are recorded, not drawn
+//  - no window manager: no moving, resizing or maximising
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -23,12 +26,12 @@ FormState StateOf(const HeadlessForm* form, const char* which) {
 }  // namespace
 
 HeadlessForm::HeadlessForm(native::FormEvents& events) : events_(events) {
-  W().forms.push_back(this);
+  state.forms.push_back(this);
 }
 
 HeadlessForm::~HeadlessForm() {
-  if (W().mainForm == this) W().mainForm = nullptr;
-  auto& all = W().forms;
+  if (state.mainForm == this) state.mainForm = nullptr;
+  auto& all = state.forms;
   all.erase(std::find(all.begin(), all.end(), this));
 }
 
@@ -38,51 +41,56 @@ void HeadlessForm::SetTabOrder(const std::vector<native::ControlPeer*>& controls
 }
 
 void HeadlessForm::SetMainForm(bool carriesTaskbarButton) {
-  state.mainForm = true;
-  state.taskbarButton = carriesTaskbarButton;
-  W().mainForm = this;
+  record.mainForm = true;
+  record.taskbarButton = carriesTaskbarButton;
+  state.mainForm = this;
 }
 
 void HeadlessForm::Show() {
-  state.shown = true;
-  if (!tabOrder.empty() && !W().focused) W().focused = tabOrder.front();
+  record.shown = true;
+  if (!tabOrder.empty() && !state.focused) state.focused = tabOrder.front();
 }
 
 FormState HeadlessForm::State() const {
-  FormState s = state;
+  FormState s = record;
   for (const HeadlessControl* c : tabOrder) s.tabOrder.push_back(c->Name());
   return s;
 }
 
 Action Type(char key) {
   return [key] {
-    if (!W().mainForm) return;
+    HeadlessForm* form = state.mainForm;
+    if (!form) return;
+    HeadlessControl* control = state.focused;
     char k = key;
-    if (!W().mainForm->events_.NativeKeyPress(k) || !W().focused) return;
-    W().focused->state.typed += k;
-    if (k == ' ') W().focused->Press();
+    if ((!control || form->record.keyPreview) && !form->events_.NativeKeyPress(k)) return;
+    if (!control) return;
+    control->record.typed += k;
+    if (k == ' ') control->Press();
   };
 }
 
 Action Tab(bool backwards) {
   return [backwards] {
-    if (!W().mainForm || W().mainForm->tabOrder.empty()) return;
-    auto& order = W().mainForm->tabOrder;
+    if (!state.mainForm || state.mainForm->tabOrder.empty()) return;
+    auto& order = state.mainForm->tabOrder;
     const auto n = static_cast<long>(order.size());
-    long i = std::find(order.begin(), order.end(), W().focused) - order.begin();
+    long i = std::find(order.begin(), order.end(), state.focused) - order.begin();
     if (i == n) i = backwards ? 0 : -1;
-    W().focused = order[static_cast<std::size_t>(((i + (backwards ? -1 : 1)) % n + n) % n)];
+    state.focused = order[static_cast<std::size_t>(((i + (backwards ? -1 : 1)) % n + n) % n)];
   };
 }
 
 Action RequestClose() {
   return [] {
-    if (W().mainForm) W().mainForm->events_.NativeCloseRequest();
+    if (state.mainForm) state.mainForm->events_.NativeCloseRequest();
   };
 }
 
-FormState MainForm() { return StateOf(W().mainForm, "the main form"); }
-FormState NewestForm() { return StateOf(W().forms.empty() ? nullptr : W().forms.back(), "a form"); }
+FormState MainForm() { return StateOf(state.mainForm, "the main form"); }
+FormState NewestForm() {
+  return StateOf(state.forms.empty() ? nullptr : state.forms.back(), "a form");
+}
 
 }  // namespace headless_backend
 

@@ -1,5 +1,6 @@
 // Resources compiled into the program as data, for window systems without a resource section of
-// their own. The table is generated at build time from the files in app/resources/.
+// their own. The table is generated at build time from the files each program names: the layout
+// from app/resources/, and on Qt the icon (MAINICON), which the build draws itself.
 #pragma once
 
 #include <cstddef>

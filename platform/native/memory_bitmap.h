@@ -1,6 +1,8 @@
 // Bitmap pixels in plain memory, laid out as a 24-bit device-independent bitmap: B, G, R, rows
-// top-down, each row padded to four bytes. Every backend keeps its bitmaps so: Qt's QImage and
-// Win32's StretchDIBits draw straight from it, and the in-memory window system counts them.
+// top-down, each row padded to four bytes. Every backend keeps its bitmaps so. None shows them as
+// they are: the Qt and Win32 images scale them by pixel repetition into an image of the screen's
+// resolution (Win32 without double buffering hands them to StretchDIBits), the web image converts
+// them to the canvas's RGBA, and the in-memory window system only counts them.
 #pragma once
 
 #include <climits>

@@ -15,10 +15,11 @@
 
 namespace native {
 
-// One byte of a bitmap's pixels. Deliberately not a character type: a store through a char8_t
-// cannot change a pointer or an int, so a canvas keeps its pointer and stride in registers across
-// a frame's 49,152 byte stores instead of reloading both after each (and the loop can vectorise).
-// The pixels are char8_t objects; anyone may read them as bytes through Bits().
+// One byte of a bitmap's pixels. Deliberately char8_t: a character type, but unlike char,
+// unsigned char and std::byte not one that may alias objects of other types. A store through a
+// char8_t cannot change a pointer or an int, so a canvas keeps its pointer and stride in registers
+// across a frame's 49,152 byte stores instead of reloading both after each (and the loop can
+// vectorise). The pixels are char8_t objects; anyone may read them as bytes through Bits().
 using PixelByte = char8_t;
 
 // ---- Pixel storage of a bitmap: 24 bits per pixel, rows top-down, bytes B, G, R.
@@ -127,6 +128,9 @@ class FormPeer {
   virtual void SetFont(const TFontSpec&) {}
   // Paint the client area through an off-screen buffer, copied to the screen in one piece.
   virtual void SetDoubleBuffered(bool) {}
+  // The form hears every character typed to its controls before they do. A backend whose form
+  // hears every key anyway (NativeKeyPress leaves the rest to the layer) needs nothing here.
+  virtual void SetKeyPreview(bool) {}
   // Controls in the order Tab walks through them; the first one gets the focus when shown.
   virtual void SetTabOrder(const std::vector<ControlPeer*>& controls) = 0;
   // The main form carries the application's taskbar button itself.
@@ -155,7 +159,9 @@ void WakeUp();
 void Sleep(unsigned milliseconds);
 // The standard error message box; returns when the user has dismissed it.
 void ShowError(const std::string& title, const std::string& message);
-// A resource built into the executable (the form layouts), or nullopt-like empty view + false.
+// A resource built into the executable (the form layouts, the icon), by name: true with text
+// viewing its bytes, which last as long as the program; false when there is none, and text is left
+// as it was.
 bool FindResource(const std::string& name, std::string_view& text);
 
 }  // namespace native

@@ -1,14 +1,16 @@
 // The application on Qt 6 Widgets.
-//  [x] one QApplication, made from a command line of our own: the program takes no options, and
-//      none of Qt's (-platform, -style, ...) can reach it
-//  [x] no display: a clear error that says how to use Xvfb, instead of Qt's abort
-//  [x] the display going away: Qt says so and calls exit(1), which destroys nothing of ours
-//  [x] a display of 256 colours or fewer: a clear error at start-up
-//  [x] ProcessMessages / HandleMessage / WakeUp on Qt's event loop; Sleep blocks the thread
-//  [x] the program's icon on every window; the error box is QMessageBox::critical
-//  [x] colours and fonts of the layout in Qt's terms
-//  [ ] no request to end from the window system: a Linux desktop ends a program by closing its
-//      window, which is the form's close request
+// Implemented:
+//  - one QApplication, made from a command line of our own: the program takes no options, and
+//    none of Qt's (-platform, -style, ...) can reach it
+//  - no display: a clear error that says how to use Xvfb, instead of Qt's abort
+//  - the display going away: Qt says so and calls exit(1), which destroys nothing of ours
+//  - a display of 256 colours or fewer: a clear error at start-up
+//  - ProcessMessages / HandleMessage / WakeUp on Qt's event loop; Sleep blocks the thread
+//  - the program's icon on every window; the error box is QMessageBox::critical
+//  - colours and fonts of the layout in Qt's terms
+// Left out:
+//  - no request to end from the window system: a Linux desktop ends a program by closing its
+//    window, which is the form's close request
 #include <sys/prctl.h>
 
 #include <QAbstractEventDispatcher>
@@ -40,19 +42,7 @@
 
 namespace {
 
-// Everything the backend keeps between calls.
-struct State {
-  // The command line QApplication is made from; it keeps references to it for its whole life.
-  int argc = 1;
-  char arg0[8] = "quorvel";
-  char* argv[2] = {arg0, nullptr};
-  // Made by Initialize and deleted by Finalize only. Qt itself calls exit() when its display
-  // goes away, and the exit handlers must not destroy a QApplication that windows still hang on.
-  QApplication* app = nullptr;
-  // Qt's messages while the QApplication is being made (see StartupMessageHandler).
-  std::string startupMessages;
-};
-State state;
+using qt_backend::state;
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);

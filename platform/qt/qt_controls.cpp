@@ -1,9 +1,11 @@
 // Push button and check box peers on real Qt controls.
-//  [x] QPushButton: a click, or Space while it has the focus, reports NativeClick once
-//  [x] QCheckBox: the layer owns the checked state. A click or Space leaves the box as it is and
-//      reports NativeClick once; the layer then sets the state, and setting it never reports back
-//  [ ] a check box has two states, no third (grey) one
-//  [ ] no control is ever disabled or hidden: the layer has no such property
+// Implemented:
+//  - QPushButton: a click, or Space while it has the focus, reports NativeClick once
+//  - QCheckBox: the layer owns the checked state. A click or Space leaves the box as it is and
+//    reports NativeClick once; the layer then sets the state, and setting it never reports back
+// Left out:
+//  - a check box has two states, no third (grey) one
+//  - no control is ever disabled or hidden: the layer has no such property
 #include <QCheckBox>
 #include <QPushButton>
 #include <QString>

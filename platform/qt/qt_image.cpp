@@ -1,19 +1,21 @@
 // The image area: a widget of our own that paints the layer's bitmap.
-//  [x] SetPicture only records the bitmap and schedules a repaint; painting happens later, when the
-//      event loop delivers the paint event
-//  [x] stretched: scaled to the widget by pixel repetition (pixel_repeat.h, as the Win32 image
-//      does it), done here rather than by QPainter so that no smoothing can creep in; the scaling
-//      goes straight to device pixels, so at a device-pixel ratio of 2 each frame pixel is a crisp
-//      4 x 4 block
-//  [x] a new frame repaints the image area alone: a stretched picture covers the widget, so the
-//      form's background under it is not painted first
-//  [x] the device-resolution image is kept and re-made only when its size changes, and re-scaled
-//      only when the picture changed: a paint per frame allocates nothing, and an expose of the
-//      same picture is a plain copy
-//  [x] no picture: nothing painted, the form's background shows
-//  [ ] no smoothing and no other scaling than pixel repetition, whatever the factor
-//  [ ] not stretched: no centring and no fit, the picture sits at the top-left corner, cut at the
-//      widget's edges
+// Implemented:
+//  - SetPicture only records the bitmap and schedules a repaint; painting happens later, when the
+//    event loop delivers the paint event
+//  - stretched: scaled to the widget by pixel repetition (pixel_repeat.h, as the Win32 image
+//    does it), done here rather than by QPainter so that no smoothing can creep in; the scaling
+//    goes straight to device pixels, so at a device-pixel ratio of 2 each frame pixel is a crisp
+//    4 x 4 block
+//  - a new frame repaints the image area alone: a stretched picture covers the widget, so the
+//    form's background under it is not painted first
+//  - the device-resolution image is kept and re-made only when its size changes, and re-scaled
+//    only when the picture changed: a paint per frame allocates nothing, and an expose of the
+//    same picture is a plain copy
+//  - no picture: nothing painted, the form's background shows
+// Left out:
+//  - no smoothing and no other scaling than pixel repetition, whatever the factor
+//  - not stretched: no centring and no fit, the picture sits at the top-left corner, cut at the
+//    widget's edges
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>

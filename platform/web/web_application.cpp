@@ -1,14 +1,15 @@
 // The application in a web page.
-//  [x] one thread, the browser's: the message queue is fed by the page's DOM events, and Sleep
-//      and the wait for messages hand the thread back to the browser (Asyncify), so a run and
-//      runs nested in it keep their C++ call chain while the page goes on
-//  [x] ProcessMessages takes what is queued (clicks, keys, Tab), then paints the images that
-//      have a new picture; it never waits
-//  [x] the error box is a modal dialog in the page; the program goes on after it
-//  [x] colours and fonts of the layout in CSS terms
-//  [ ] no request to end from the browser: closing the tab ends the page, and the program with it
+// Implemented:
+//  - one thread, the browser's: the message queue is fed by the page's DOM events, and Sleep
+//    and the wait for messages hand the thread back to the browser (Asyncify), so a run and
+//    runs nested in it keep their C++ call chain while the page goes on
+//  - ProcessMessages takes what is queued (clicks, keys, Tab), then paints the images that
+//    have a new picture; it never waits
+//  - the error box is a modal dialog in the page; the program goes on after it
+//  - colours and fonts of the layout in CSS terms
+// Left out:
+//  - no request to end from the browser: closing the tab ends the page, and the program with it
 #include <algorithm>
-#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -19,15 +20,6 @@ namespace web_backend {
 namespace {
 
 enum Message { None = 0, Click = 1, Key = 2, Tab = 3 };
-
-// Everything the backend keeps between calls.
-struct State {
-  std::map<int, native::ControlEvents*> controls;
-  std::map<int, FormRoute*> forms;
-  std::vector<Paintable*> toPaint;       // images with a picture not painted yet
-  int bitmapOperationsUntilFailure = 0;  // the tests' fault hook; 0: none pending
-};
-State state;
 
 native::ControlEvents* ControlAt(int handle) {
   const auto it = state.controls.find(handle);
@@ -72,8 +64,6 @@ void PaintScheduled() {
 }
 
 }  // namespace
-
-int& BitmapOperationsUntilFailure() { return state.bitmapOperationsUntilFailure; }
 
 void Route(int control, native::ControlEvents& events) { state.controls[control] = &events; }
 void Route(int form, FormRoute& route) { state.forms[form] = &route; }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "native.h"
 #include "types.h"
@@ -69,9 +71,17 @@ class Paintable {
 };
 void SchedulePaint(Paintable& image);
 
-// The bitmap operations left before the next one fails (the page's fault hook); 0: none pending.
-int& BitmapOperationsUntilFailure();
 void CancelPaint(Paintable& image);
+
+// Everything the backend keeps between calls.
+struct State {
+  std::map<int, native::ControlEvents*> controls;
+  std::map<int, FormRoute*> forms;
+  std::vector<Paintable*> toPaint;  // images with a picture not painted yet
+  // The bitmap operations left before the next one fails (the page's fault hook); 0: none pending.
+  int bitmapOperationsUntilFailure = 0;
+};
+inline State state;
 
 // Every peer of a control is one element of the page.
 class ElementPeer {

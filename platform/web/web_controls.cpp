@@ -1,11 +1,13 @@
 // Push button and check box peers on real DOM controls: a <button>, and an <input type=checkbox>
 // inside its <label>, so that the browser and assistive technology know them as what they are.
-//  [x] a click on the button, or on the box or its label, reports NativeClick once, from the
-//      message queue; Space on the focused control does the same (web_application.cpp)
-//  [x] the layer owns the box's state: the box's own toggle is cancelled, and SetChecked shows
-//      the state without reporting it back
-//  [ ] a check box has two states, no third (indeterminate) one
-//  [ ] no control is ever disabled or hidden: the layer has no such property
+// Implemented:
+//  - a click on the button, or on the box or its label, reports NativeClick once, from the
+//    message queue; Space on the focused control does the same (web_application.cpp)
+//  - the layer owns the box's state: the box's own toggle is cancelled, and SetChecked shows
+//    the state without reporting it back
+// Left out:
+//  - a check box has two states, no third (indeterminate) one
+//  - no control is ever disabled or hidden: the layer has no such property
 #include "web_backend.h"
 
 namespace web_backend {

@@ -1,15 +1,17 @@
 // The form: a section of the page with the caption as a heading bar above a client area of the
 // layout's size, which holds the controls' elements at their places.
-//  [x] caption (also the page's title for the main form), client size in CSS pixels, colour, font
-//  [x] the browser paints through its own back buffer, so double buffering needs nothing (the
-//      interface's default)
-//  [ ] no frame to drag and no placement: the page lays the form out itself
-//  [x] keys: every character typed in the form goes to the layer first (from the queue), so Esc
-//      works whichever control has the focus; a swallowed key never reaches the control
-//  [x] Tab and Shift+Tab walk the layout's tab order; past either end the focus leaves the form
-//      for the page's own controls (round only on a page of nothing else); the first control has
-//      the focus at first
-//  [x] no close request: closing the tab ends the page, and with it the program
+// Implemented:
+//  - caption (also the page's title for the main form), client size in CSS pixels, colour, font
+//  - the browser paints through its own back buffer, so double buffering needs nothing (the
+//    interface's default)
+//  - keys: every character typed in the form goes to the layer first (from the queue), so Esc
+//    works whichever control has the focus; a swallowed key never reaches the control
+//  - Tab and Shift+Tab walk the layout's tab order; past either end the focus leaves the form
+//    for the page's own controls (round only on a page of nothing else); the first control has
+//    the focus at first
+// Left out:
+//  - no frame to drag and no placement: the page lays the form out itself
+//  - no close request: closing the tab ends the page, and with it the program
 #include <vector>
 
 #include "web_backend.h"

@@ -1,15 +1,17 @@
 // The image area: a <canvas> of the picture's own size, drawn at the control's size by the page's
 // style with nearest-neighbour scaling.
-//  [x] SetPicture only records the bitmap and schedules a paint; the pixels go to the canvas from
-//      the next message processing
-//  [x] stretched: every frame pixel a plain block of device pixels (2 x 2 at a device-pixel ratio
-//      of 1, 4 x 4 at 2); the browser does the scaling, so the canvas holds the picture itself
-//  [x] the RGBA buffer is kept and re-made only when the picture's size changes
-//  [x] no picture: the canvas has no pixels and the form's background shows
-//  [ ] no smoothing and no other scaling than pixel repetition, whatever the factor
-//  [ ] no focus, no mouse and no keys of its own: the image is only drawn
-//  [x] to assistive technology a picture with the page's name for it, saying whether it is
-//      animating (web_image.js)
+// Implemented:
+//  - SetPicture only records the bitmap and schedules a paint; the pixels go to the canvas from
+//    the next message processing
+//  - stretched: every frame pixel a plain block of device pixels (2 x 2 at a device-pixel ratio
+//    of 1, 4 x 4 at 2); the browser does the scaling, so the canvas holds the picture itself
+//  - the RGBA buffer is kept and re-made only when the picture's size changes
+//  - no picture: the canvas has no pixels and the form's background shows
+//  - to assistive technology a picture with the page's name for it, saying whether it is
+//    animating (web_image.js)
+// Left out:
+//  - no smoothing and no other scaling than pixel repetition, whatever the factor
+//  - no focus, no mouse and no keys of its own: the image is only drawn
 #include <cstddef>
 #include <vector>
 

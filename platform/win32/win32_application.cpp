@@ -1,22 +1,21 @@
 // The Win32 window system: the application's side.
-//  [x] bitmaps in plain memory, rows top-down and DWORD-aligned, as a 24-bit DIB has them
-//      (memory_bitmap.h)
-//  [x] common controls version 6 (with the manifest) and the form window class, set up once
-//  [x] ProcessMessages drains the thread's queue with PeekMessage; HandleMessage waits first
-//  [x] WM_QUIT, wherever it turns up, only asks the application to end (NativeQuit)
-//  [x] WakeUp posts WM_NULL to the thread
-//  [x] Sleep at 1 ms timer resolution while the program paces itself
-//  [x] the error box: MessageBoxW with the error icon, owned by the main form
-//  [x] resources: the executable's RCDATA, by name
-//  [x] strings, colours and fonts of the class layer in the wide API's and GDI's terms
-//  [x] per-monitor DPI (declared in the manifest): the window's DPI from GetDpiForWindow
-//      (Windows 10 1607 on) or GetDpiForMonitor (8.1 on), looked up at start-up, else the
-//      system's DPI; the frame's size at that DPI from AdjustWindowRectExForDpi where there is one
-//  [ ] no hidden application window: the main form carries the taskbar button itself
-//  [ ] no keyboard accelerators and no dialog messages (IsDialogMessage): the form routes keys
+// Implemented:
+//  - common controls version 6 (with the manifest) and the form window class, set up once
+//  - ProcessMessages drains the thread's queue with PeekMessage; HandleMessage waits first
+//  - WM_QUIT, wherever it turns up, only asks the application to end (NativeQuit)
+//  - WakeUp posts WM_NULL to the thread
+//  - Sleep at 1 ms timer resolution while the program paces itself
+//  - the error box: MessageBoxW with the error icon, owned by the main form
+//  - resources: the executable's RCDATA, by name
+//  - strings, colours and fonts of the class layer in the wide API's and GDI's terms
+//  - per-monitor DPI (declared in the manifest): the window's DPI from GetDpiForWindow
+//    (Windows 10 1607 on) or GetDpiForMonitor (8.1 on), looked up at start-up, else the
+//    system's DPI; the frame's size at that DPI from AdjustWindowRectExForDpi where there is one
+// Left out:
+//  - no hidden application window: the main form carries the taskbar button itself
+//  - no keyboard accelerators and no dialog messages (IsDialogMessage): the form routes keys
 #include <stdexcept>
 
-#include "memory_bitmap.h"
 #include "win32_backend.h"
 // After windows.h, which they build on.
 #include <commctrl.h>
@@ -126,8 +125,6 @@ void AdjustForDpi(RECT& rect, DWORD style, DWORD exStyle, UINT dpi) {
 }  // namespace win32_backend
 
 namespace native {
-
-std::unique_ptr<Bitmap> CreateBitmap() { return std::make_unique<MemoryBitmap>(); }
 
 void Initialize(ApplicationEvents& events) {
   win32_backend::state.application = &events;

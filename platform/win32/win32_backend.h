@@ -1,9 +1,10 @@
 // What the files of the Win32 backend share.
-//  [x] windows.h behind our own headers, with the names it would break put right
-//  [x] UTF-8 to UTF-16 for every string handed to a wide API
-//  [x] colours and fonts of the class layer as GDI sees them
-//  [x] the backend's state in one place
-//  [x] lengths designed at 96 dpi, scaled to the DPI of the window they are on
+// Implemented:
+//  - windows.h behind our own headers, with the names it would break put right
+//  - UTF-8 to UTF-16 for every string handed to a wide API
+//  - colours and fonts of the class layer as GDI sees them
+//  - the backend's state in one place
+//  - lengths designed at 96 dpi, scaled to the DPI of the window they are on
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,13 @@
 // Push button and check boxes as system BUTTON windows.
-//  [x] BN_CLICKED is the click (the form hands it on from its queue); a check box is BS_CHECKBOX,
-//      so the box never toggles itself and BM_SETCHECK shows the layer's state
-//  [x] the layout's font on every control (WM_SETFONT); the text colour for the form's
-//      WM_CTLCOLOR* answer
-//  [x] bounds and font scaled to the form's DPI, and scaled again when it changes
-//  [ ] a check box has two states, no third (grey) one
-//  [ ] no control is ever disabled or hidden: the layer has no such property
+// Implemented:
+//  - BN_CLICKED is the click (the form hands it on from its queue); a check box is BS_CHECKBOX,
+//    so the box never toggles itself and BM_SETCHECK shows the layer's state
+//  - the layout's font on every control (WM_SETFONT); the text colour for the form's
+//    WM_CTLCOLOR* answer
+//  - bounds and font scaled to the form's DPI, and scaled again when it changes
+// Left out:
+//  - a check box has two states, no third (grey) one
+//  - no control is ever disabled or hidden: the layer has no such property
 #include <stdexcept>
 
 #include "win32_backend.h"

@@ -1,21 +1,23 @@
 // Forms: top-level windows of one window class of our own.
-//  [x] a single-line frame that cannot be dragged to another size, with the system menu and the
-//      minimise and maximise buttons; the client size exact through AdjustWindowRectEx; the
-//      default position; the main form carries the taskbar button
-//  [x] image areas drawn by the form in WM_PAINT: with double buffering on, into a back buffer
-//      kept for the form's life (remade only when the client size changes) and onto the screen
-//      with one BitBlt; without it, straight onto the screen
-//  [x] a paint fills with the form colour only what no picture covers; the form colour behind
-//      the check boxes
-//  [x] every character reaches the form first; Tab / Shift+Tab walk the tab order; Space stays
-//      the button's own; the focus comes back to the control that had it
-//  [x] a click runs from the queue, once the button's own handling of it has returned
-//  [x] WM_CLOSE reported as a close request; the window stays
-//  [x] per-monitor DPI: client size, font, controls and images scaled to the window's DPI when
-//      it is made, and again at WM_DPICHANGED (moved to a monitor of another DPI, or the scale
-//      changed); WM_GETDPISCALEDSIZE tells the system the size that will be asked for
-//  [ ] no other frame or placement: the layout reader refuses any but the program's own
-//  [ ] no menu: the system menu only
+// Implemented:
+//  - a single-line frame that cannot be dragged to another size, with the system menu and the
+//    minimise and maximise buttons; the client size exact through AdjustWindowRectEx; the
+//    default position; the main form carries the taskbar button
+//  - image areas drawn by the form in WM_PAINT: with double buffering on, into a back buffer
+//    kept for the form's life (remade only when the client size changes) and onto the screen
+//    with one BitBlt; without it, straight onto the screen
+//  - a paint fills with the form colour only what no picture covers; the form colour behind
+//    the check boxes
+//  - every character reaches the form first; Tab / Shift+Tab walk the tab order; Space stays
+//    the button's own; the focus comes back to the control that had it
+//  - a click runs from the queue, once the button's own handling of it has returned
+//  - WM_CLOSE reported as a close request; the window stays
+//  - per-monitor DPI: client size, font, controls and images scaled to the window's DPI when
+//    it is made, and again at WM_DPICHANGED (moved to a monitor of another DPI, or the scale
+//    changed); WM_GETDPISCALEDSIZE tells the system the size that will be asked for
+// Left out:
+//  - no other frame or placement: the layout reader refuses any but the program's own
+//  - no menu: the system menu only
 #include <algorithm>
 #include <stdexcept>
 #include <vector>

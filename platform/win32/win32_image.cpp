@@ -1,12 +1,14 @@
 // Image areas: not windows, places on the form, which paints them in its WM_PAINT.
-//  [x] SetPicture only invalidates; the picture is drawn later, from the message loop
-//  [x] into the form's back buffer by pixel repetition (pixel_repeat.h), straight into its memory;
-//      without one, StretchDIBits with COLORONCOLOR onto the screen
-//  [x] stretched: the picture fills the bounds; otherwise it is drawn at its size, cut at them
-//  [x] bounds and picture scaled to the form's DPI: at 192 dpi a stretched 128 x 128 frame fills
-//      512 x 512 pixels, each of its pixels a plain 4 x 4 block
-//  [ ] no smoothing (HALFTONE) and no other scaling than pixel repetition, whatever the factor
-//  [ ] no window of its own: no focus, no mouse, no painting outside the form's WM_PAINT
+// Implemented:
+//  - SetPicture only invalidates; the picture is drawn later, from the message loop
+//  - into the form's back buffer by pixel repetition (pixel_repeat.h), straight into its memory;
+//    without one, StretchDIBits with COLORONCOLOR onto the screen
+//  - stretched: the picture fills the bounds; otherwise it is drawn at its size, cut at them
+//  - bounds and picture scaled to the form's DPI: at 192 dpi a stretched 128 x 128 frame fills
+//    512 x 512 pixels, each of its pixels a plain 4 x 4 block
+// Left out:
+//  - no smoothing (HALFTONE) and no other scaling than pixel repetition, whatever the factor
+//  - no window of its own: no focus, no mouse, no painting outside the form's WM_PAINT
 
 #include "pixel_repeat.h"
 #include "win32_backend.h"

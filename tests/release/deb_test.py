@@ -28,7 +28,9 @@ REPO = Path(__file__).resolve().parents[2]
 # built on, which the releases after it still provide (a library renamed since, as libqt6core6 to
 # libqt6core6t64, provides its old name); built on a newer release, it asks for more than an older
 # one has.
-RELEASES = ("bookworm", "trixie")
+RELEASES = tuple(line.split()[1]
+                 for line in (REPO / "tools" / "debian-releases").read_text().splitlines()
+                 if line.strip() and not line.startswith("#"))
 
 
 def this_release() -> str:
@@ -166,7 +168,7 @@ class Deb(unittest.TestCase):
                           "one to install it on, and an older one lacks what it needs")
         if os.geteuid() != 0:
             self.skipTest("a fresh root of another Debian release needs root")
-        tool = str(REPO / "scripts" / "debian-root.sh")
+        tool = str(REPO / "tools" / "debian-root.sh")
         for release in newer:
             with self.subTest(release=release):
                 work = Path(tempfile.mkdtemp(prefix=f"quorvel-{release}-", dir="/var/tmp"))

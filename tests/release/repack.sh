@@ -32,7 +32,7 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   tmp=/dev/shm
 fi
 (umask 077 && TMPDIR=$tmp TZ=Pacific/Kiritimati LC_ALL=POSIX NO_FAKE_STAT=1 faketime -f -1d \
-  "$repo/scripts/pack-release.sh" "$preset" "$out") 2>&1
+  "$repo/tools/pack-release.sh" "$preset" "$out") 2>&1
 again="$out/$(basename "${released[0]}")"
 if cmp -s "${released[0]}" "$again"; then
   echo "repack: $(basename "$again") packed again is the same, $(stat -c %s "$again") bytes"

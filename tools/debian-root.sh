@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A fresh minimal Debian root to run things in, for scripts/test-in-chroot.sh and the release test
 # that installs the .deb on another release. As root:
-#   debian-root.sh make RELEASE DIR    a bare minbase root of RELEASE (bookworm, trixie) in DIR
+#   debian-root.sh make RELEASE DIR    a bare minbase root of RELEASE (a code name) in DIR
 #   debian-root.sh run DIR [--bind HOST:INSIDE]... [--env NAME=VALUE]... -- COMMAND...
 #                                      COMMAND in the root with a clean environment (and these
 #                                      variables), proc, sys, dev, dev/pts and a tmpfs dev/shm
