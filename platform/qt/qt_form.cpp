@@ -324,8 +324,10 @@ class Form : public native::FormPeer {
 
   void Show() override {
     ApplyBorder(true);
-    WatchWindowManager();
     window_->show();
+    // Its round trips to the X server come after the map request, not before the window shows;
+    // Qt hands on no event before the event loop runs again, so the watch misses none.
+    WatchWindowManager();
     if (!tabOrder_.empty() && !window_->focusWidget())
       tabOrder_.front()->setFocus(Qt::TabFocusReason);
     window_->activateWindow();
