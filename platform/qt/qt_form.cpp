@@ -69,19 +69,56 @@ bool TypedCharacter(const QKeyEvent& key, char& typed) {
   return true;
 }
 
+xcb_connection_t* X11Connection() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+// The atom the Motif hints are written under, asked for when the form is made and read when it
+// is first needed, by then long answered: waiting for the X server's answer before the window
+// is mapped delayed the first picture by 2-3 ms on a busy machine.
+class MotifHintsAtom {
+ public:
+  MotifHintsAtom() : connection_(X11Connection()) {
+    static constexpr char kName[] = "_MOTIF_WM_HINTS";
+    if (!connection_) return;
+    cookie_ = xcb_intern_atom(connection_, 0, sizeof kName - 1, kName);
+    xcb_flush(connection_);
+  }
+  ~MotifHintsAtom() {
+    if (connection_ && !answered_) xcb_discard_reply(connection_, cookie_.sequence);
+  }
+  MotifHintsAtom(const MotifHintsAtom&) = delete;
+  MotifHintsAtom& operator=(const MotifHintsAtom&) = delete;
+
+  // XCB_ATOM_NONE where there is no X11 connection or no answer.
+  xcb_atom_t Get() {
+    if (connection_ && !answered_) {
+      answered_ = true;
+      if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_, cookie_, nullptr)) {
+        atom_ = reply->atom;
+        std::free(reply);
+      }
+    }
+    return atom_;
+  }
+
+ private:
+  xcb_connection_t* connection_;
+  xcb_intern_atom_cookie_t cookie_{};
+  bool answered_ = false;
+  xcb_atom_t atom_ = XCB_ATOM_NONE;
+};
+
 // A window manager learns from the Motif hints which functions a window offers. Qt always offers
 // resizing there, and a fixed minimum and maximum size is its only way to refuse it, which also
 // refuses maximising. These hints offer moving, minimising, maximising and closing, and no
 // resizing; the size hints then give only the minimum. Returns false where that cannot be said
 // (not on X11), so the caller fixes the size instead.
-bool OfferMaximizeButNotResize(QWidget& window) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11 || !x11->connection()) return false;
-  xcb_connection_t* connection = x11->connection();
-  static constexpr char kName[] = "_MOTIF_WM_HINTS";
-  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
-  if (!atom) return false;
+bool OfferMaximizeButNotResize(QWidget& window, MotifHintsAtom& motifHints) {
+  xcb_connection_t* connection = X11Connection();
+  const xcb_atom_t atom = motifHints.Get();
+  if (!connection || atom == XCB_ATOM_NONE) return false;
   // flags (functions, decorations), functions, decorations, input mode, status
   enum : std::uint32_t { kFunctions = 1, kDecorations = 2 };
   enum : std::uint32_t { kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32 };
@@ -91,8 +128,7 @@ bool OfferMaximizeButNotResize(QWidget& window) {
                                   kBorder | kTitle | kMenu | kMinimizeButton | kMaximizeButton, 0,
                                   0};
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
-                      atom->atom, atom->atom, 32, 5, hints);
-  std::free(atom);
+                      atom, atom, 32, 5, hints);
   xcb_flush(connection);
   return true;
 }
@@ -366,7 +402,7 @@ class Form : public native::FormPeer {
     if (window_->windowFlags() != flags) window_->setWindowFlags(flags);
     // Qt writes its own Motif hints whenever it makes the native window or changes its flags.
     const bool native = showing || window_->testAttribute(Qt::WA_WState_Created);
-    if (native && !fixedForWindowManager_ && OfferMaximizeButNotResize(*window_)) {
+    if (native && !fixedForWindowManager_ && OfferMaximizeButNotResize(*window_, motifHints_)) {
       window_->setMinimumSize(QSize(width_, height_));
       window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
       if (!window_->isMaximized() && !window_->isFullScreen()) window_->resize(width_, height_);
@@ -400,6 +436,7 @@ class Form : public native::FormPeer {
   }
 
   FormWindow* window_;
+  MotifHintsAtom motifHints_;
   std::unique_ptr<WindowManagerWatch> watch_;
   bool fixedForWindowManager_ = false;
   std::vector<QWidget*> tabOrder_;
