@@ -28,8 +28,8 @@ from harness.form_layout import START
 # starts from what it kept. Generous for the page; a page that waits at each of its files in a
 # chain of four, or for as long as the server keeps the connection, misses it.
 WITHIN = 5.0
-# Later than any server a test here calls slow, but within the worker's patience.
-LATE = 1.2
+# How late a slow server begins each answer: within the worker's 3 s of patience, and beyond it.
+LATE, TOO_LATE = 1.2, 4.5
 # index.html as the slow server gives it: another page than the one kept.
 MARK = "!!document.querySelector('meta[name=quorvel-served]')"
 
@@ -62,10 +62,10 @@ class SilentServer:
 
 
 class SlowServer:
-    """Serves a folder on the port, each answer begun LATE seconds after its request; keeps the
+    """Serves a folder on the port, each answer begun `late` seconds after its request; keeps the
     paths it answered."""
 
-    def __init__(self, folder: Path, port: int):
+    def __init__(self, folder: Path, port: int, late: float):
         self.answered = []
         served = self.answered
 
@@ -77,7 +77,7 @@ class SlowServer:
                 super().__init__(*args, directory=str(folder), **kwargs)
 
             def send_head(self):
-                time.sleep(LATE)
+                time.sleep(late)
                 served.append(self.path)
                 return super().send_head()
 
@@ -141,16 +141,34 @@ class Hanging(KeptPage):
 
 
 class Slow(KeptPage):
-    def test_reload_gets_the_servers_files(self):
+    def mark_new_page(self):
         page = self.folder / "index.html"
         page.write_text(page.read_text().replace("<title>", '<meta name="quorvel-served" content="late">\n<title>', 1))
-        slow = SlowServer(self.folder, self.port)
+
+    def test_reload_gets_the_servers_files(self):
+        self.mark_new_page()
+        slow = SlowServer(self.folder, self.port, LATE)
         self.addCleanup(slow.close)
         # Each of the chain of files is late: index.html, its scripts, then quorvel.wasm.
         self.reload(time.monotonic() + 30)
         self.assertTrue(self.browser.evaluate(MARK), "the page is the kept one, not the server's")
         for name in ("/", "/quorvel-page.js", "/quorvel.js", "/quorvel.wasm"):
             self.assertIn(name, slow.answered)
+
+    def test_too_late_the_kept_page_and_a_file_not_kept_waits(self):
+        b = self.browser
+        icon = "quorvel-256.png"
+        b.evaluate(f"caches.keys().then(n => caches.open(n[0])).then(c => c.delete({icon!r}))", awaitPromise=True)
+        self.mark_new_page()
+        slow = SlowServer(self.folder, self.port, TOO_LATE)
+        self.addCleanup(slow.close)
+        self.reload(time.monotonic() + WITHIN)
+        self.assertFalse(b.evaluate(MARK), "the page waited for the server beyond the worker's patience")
+        # The page's load gave up on the server; a file it has no copy of still comes from there.
+        size = b.evaluate(f"fetch({icon!r}).then(r => r.ok ? r.arrayBuffer() : null).then(d => d && d.byteLength)",
+                          awaitPromise=True)
+        self.assertEqual(size, (self.folder / icon).stat().st_size)
+        self.assertIn("/" + icon, slow.answered)
 
 
 if __name__ == "__main__":
