@@ -12,8 +12,12 @@ Serves build/web on 127.0.0.1 and opens it in a fresh headless Chromium (tests/h
   pacing     median and 99th percentile of the period between frames reaching the canvas, as the
              page records them, over the seconds of animation asked for
   CPU        utime + stime of every Chromium process over those seconds, as a share of one core,
-             and of the renderer alone (the process running the page; compositing is elsewhere)
-  scripts/python.sh scripts/measure-web.py [--build build/web] [--seconds 10] [--runs 3]
+             and of the renderer alone (the process running the page; compositing is elsewhere);
+             beside the same of the floor, a page of plain JavaScript that only puts a new 128 x 128
+             picture on a canvas shown at twice its size, pixelated, every 25 ms: what any page
+             animating that picture costs the browser. The two are loaded in turns, and the ratios
+             are of their medians
+  scripts/python.sh scripts/measure-web.py [--build build/web] [--seconds 10] [--runs 5]
 Needs the web preset built (cmake --preset web && cmake --build --preset web). Wall-clock figures:
 run it on a quiet machine.
 """
@@ -24,8 +28,10 @@ import http.server
 import importlib.util
 import os
 import re
+import shutil
 import statistics
 import sys
+import tempfile
 import threading
 import time
 from pathlib import Path
@@ -35,6 +41,37 @@ from harness.browser import Browser, FileServer
 REPO = Path(__file__).resolve().parents[1]
 
 TICKS = os.sysconf("SC_CLK_TCK")
+CPU_GOAL = 1.1  # the page's CPU against the floor's
+
+# The floor page: its script is a file of its own, as a page whose policy allows no inline script.
+FLOOR_PAGE = """<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Floor</title>
+<style>canvas { width: 256px; height: 256px; image-rendering: pixelated; }</style>
+<script src="floor.js" defer></script></head>
+<body><canvas width="128" height="128"></canvas></body></html>
+"""
+# 64 pictures of a checkerboard, each moved on by a pixel, made before the first is shown: each
+# time, only the next picture is put on the canvas.
+FLOOR_SCRIPT = """'use strict';
+const context = document.querySelector('canvas').getContext('2d');
+const pictures = [];
+for (let n = 0; n < 64; ++n) {
+  const picture = context.createImageData(128, 128);
+  for (let y = 0; y < 128; ++y)
+    for (let x = 0; x < 128; ++x) {
+      const i = 4 * (128 * y + x);
+      const v = ((x + n) >> 4 ^ y >> 4) & 1 ? 0 : 255;
+      picture.data[i] = picture.data[i + 1] = picture.data[i + 2] = v;
+      picture.data[i + 3] = 255;
+    }
+  pictures.push(picture);
+}
+window.floorPaints = 0;
+setInterval(() => {
+  context.putImageData(pictures[window.floorPaints % 64], 0, 0);
+  ++window.floorPaints;
+}, 25);
+"""
 
 # Presses START the moment the form shows, before the page's first idle wait.
 PRESS_AT_ONCE = """new MutationObserver((_, observer) => {
@@ -135,6 +172,18 @@ def visits(build: Path, how: str) -> dict:
     return out
 
 
+def animating_cpu(b: Browser, seconds: int) -> dict:
+    """The share of one core that all of the browser, and its renderers alone, take over the
+    seconds given, from a second after now."""
+    time.sleep(1)
+    pid = b.process.pid
+    before, renderer_before, start = session_cpu(pid), session_cpu(pid, True), time.monotonic()
+    time.sleep(seconds)
+    elapsed = time.monotonic() - start
+    return {"cpu": (session_cpu(pid) - before) / elapsed,
+            "renderer": (session_cpu(pid, True) - renderer_before) / elapsed}
+
+
 def measure(build: Path, seconds: int) -> dict:
     server = FileServer(build)
     try:
@@ -149,27 +198,31 @@ def measure(build: Path, seconds: int) -> dict:
             for e in b.events:
                 if e["method"] == "Network.loadingFinished":
                     sizes[e["params"]["requestId"]] = e["params"]["encodedDataLength"]
-            time.sleep(1)
-            pid = b.process.pid
-            before, renderer_before, start = session_cpu(pid), session_cpu(pid, True), time.monotonic()
             count = b.evaluate("Module.quorvelPage.paintCount")
-            time.sleep(seconds)
-            elapsed = time.monotonic() - start
-            cpu = (session_cpu(pid) - before) / elapsed
-            renderer = (session_cpu(pid, True) - renderer_before) / elapsed
+            cost = animating_cpu(b, seconds)
             periods = b.evaluate(f"(() => {{ const p = Module.quorvelPage.paints.slice(-(Module.quorvelPage.paintCount - {count}));"
                                  " return p.slice(1).map((t, i) => t - p[i]); })()")
     finally:
         server.close()
-    return {"shown": shown, "first": first, "wire": sum(sizes.values()), "periods": periods, "cpu": cpu,
-            "renderer": renderer}
+    return {"shown": shown, "first": first, "wire": sum(sizes.values()), "periods": periods, **cost}
+
+
+def measure_floor(folder: Path, seconds: int) -> dict:
+    server = FileServer(folder)
+    try:
+        with Browser(scale=1) as b:
+            b.open(server.url)
+            b.wait_for("window.floorPaints > 0", 30, "the floor page's first picture")
+            return animating_cpu(b, seconds)
+    finally:
+        server.close()
 
 
 def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--build", default=str(REPO / "build" / "web"))
     ap.add_argument("--seconds", type=int, default=10)
-    ap.add_argument("--runs", type=int, default=3, help="page loads; start-up figures are their medians")
+    ap.add_argument("--runs", type=int, default=5, help="page loads of each; start-up figures are their medians")
     args = ap.parse_args()
     build = Path(args.build)
     worker = build / "quorvel-sw.js"
@@ -181,7 +234,16 @@ def main() -> int:
         return 2
     raw = sum(f.stat().st_size for f in files)
     packed = sum(len(gzip.compress(f.read_bytes(), 9)) for f in files)
-    runs = [measure(build, args.seconds) for _ in range(args.runs)]
+    floor_folder = Path(tempfile.mkdtemp(prefix="quorvel-floor-"))
+    try:
+        (floor_folder / "index.html").write_text(FLOOR_PAGE)
+        (floor_folder / "floor.js").write_text(FLOOR_SCRIPT)
+        runs, floors = [], []
+        for _ in range(args.runs):
+            runs.append(measure(build, args.seconds))
+            floors.append(measure_floor(floor_folder, args.seconds))
+    finally:
+        shutil.rmtree(floor_folder, ignore_errors=True)
     periods = [p for r in runs for p in r["periods"]]
     print(f"download: {raw} bytes in {len(files)} files ({', '.join(f'{f.name} {f.stat().st_size}' for f in files)}); "
           f"{packed} bytes gzipped; on the wire here {runs[0]['wire']} bytes")
@@ -194,9 +256,15 @@ def main() -> int:
           f"(medians of {len(runs)} loads)")
     print(f"frame period over {len(periods)} frames: median {statistics.median(periods):.2f} ms, "
           f"p99 {percentile(periods, 99):.2f} ms")
-    print(f"CPU while animating: {100 * statistics.median(r['cpu'] for r in runs):.1f} % of one core for all "
-          f"Chromium processes, {100 * statistics.median(r['renderer'] for r in runs):.1f} % for the page's "
-          f"renderer (medians of {len(runs)} loads)")
+    cpu = {what: (statistics.median(r[what] for r in runs), statistics.median(f[what] for f in floors))
+           for what in ("renderer", "cpu")}
+    print(f"CPU while animating, % of one core (medians of {len(runs)} loads each, in turns; every load):")
+    for what, label in (("renderer", "the page's renderer"), ("cpu", "all Chromium processes")):
+        page, floor = cpu[what]
+        ratio = page / floor if floor else float("inf")
+        print(f"  {label}: page {100 * page:.1f} %, floor {100 * floor:.1f} %, {ratio:.2f}x the floor "
+              f"(goal <= {CPU_GOAL}x: {'met' if ratio <= CPU_GOAL else 'MISSED'})   "
+              f"({' '.join(f'{100 * r[what]:.1f}' for r in runs)} | {' '.join(f'{100 * f[what]:.1f}' for f in floors)})")
     return 0
 
 

@@ -40,6 +40,9 @@
 #include "native.h"
 #include "qt_backend.h"
 
+// The X11 connection Qt's platform plugin uses, for a round trip.
+#include <xcb/xcb.h>
+
 namespace {
 
 using qt_backend::state;
@@ -82,16 +85,15 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
 // The window icon, each size made when it is asked for, from the picture built into the program,
 // and kept by no one: window systems read the sizes once, when a window is made, and a QIcon of
 // seven ready pixmaps held them (about 360 kB, with the decoded picture) for the program's life.
-// Pixel repetition keeps every size a crisp checkerboard.
+// The picture is decoded once for all the sizes asked for together, and let go when the event
+// loop next runs. Pixel repetition keeps every size a crisp checkerboard.
 class IconEngine : public QIconEngine {
  public:
   explicit IconEngine(std::string_view png) : png_(png) {}
 
   QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
-    QImage picture;
-    if (!picture.loadFromData(reinterpret_cast<const uchar*>(png_.data()),
-                              static_cast<int>(png_.size()), "PNG"))
-      return {};
+    const QImage& picture = Decoded(png_);
+    if (picture.isNull()) return {};
     return QPixmap::fromImage(picture.size() == size ? picture
                                                      : picture.scaled(size, Qt::IgnoreAspectRatio,
                                                                       Qt::FastTransformation));
@@ -109,6 +111,14 @@ class IconEngine : public QIconEngine {
   QIconEngine* clone() const override { return new IconEngine(png_); }
 
  private:
+  static const QImage& Decoded(std::string_view png) {
+    static QImage decoded;
+    if (decoded.isNull() && decoded.loadFromData(reinterpret_cast<const uchar*>(png.data()),
+                                                 static_cast<int>(png.size()), "PNG"))
+      QTimer::singleShot(0, QApplication::instance(), [] { decoded = QImage(); });
+    return decoded;
+  }
+
   std::string_view png_;  // the executable's own data, there for the program's life
 };
 
@@ -116,6 +126,17 @@ void LoadIcon() {
   std::string_view png;
   if (native::FindResource("MAINICON", png))
     QApplication::setWindowIcon(QIcon(new IconEngine(png)));
+}
+
+// Returns once the X server has carried out every request sent so far, the first picture's
+// included. The server draws a picture only when it gets the CPU, and the kernel lets the client
+// that woke it run on first: a burst of work right after the first paint kept that picture from
+// the screen for about 5 ms on a busy machine, while a program that waits shows it at once.
+void WaitForDisplay() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection()) return;
+  xcb_connection_t* connection = x11->connection();
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 // Gives the application its icon once its first window is on screen, not before: making the sizes
@@ -127,8 +148,12 @@ class IconOnFirstExpose : public QObject {
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Expose) {
       QApplication::instance()->removeEventFilter(this);
-      // After this expose is painted, so the first picture does not wait for the icon either.
-      QTimer::singleShot(0, QApplication::instance(), LoadIcon);
+      // After this expose is painted and on the screen, so the first picture does not wait for
+      // the icon either.
+      QTimer::singleShot(0, QApplication::instance(), [] {
+        WaitForDisplay();
+        LoadIcon();
+      });
       deleteLater();
     }
     return false;

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "types.h"
 
 class QApplication;
+struct xcb_connection_t;
 
 namespace qt_backend {
 
@@ -69,12 +71,32 @@ std::unique_ptr<native::ImagePeer> MakeImage(QWidget& form);
 
 // ---- What only X11 can say of a window (qt_x11.cpp)
 
+// The atom the Motif hints are written under, asked for when the form is made and read when it
+// is first needed, by then long answered: waiting for the X server's answer before the window
+// is mapped delayed the first picture by 2-3 ms on a busy machine.
+class MotifHintsAtom {
+ public:
+  MotifHintsAtom();
+  ~MotifHintsAtom();
+  MotifHintsAtom(const MotifHintsAtom&) = delete;
+  MotifHintsAtom& operator=(const MotifHintsAtom&) = delete;
+
+  // 0 (XCB_ATOM_NONE) where there is no X11 connection or no answer.
+  std::uint32_t Get();
+
+ private:
+  xcb_connection_t* connection_;
+  unsigned int sequence_ = 0;
+  bool answered_ = false;
+  std::uint32_t atom_ = 0;
+};
+
 // A window manager learns from the Motif hints which functions a window offers. Qt always offers
 // resizing there, and a fixed minimum and maximum size is its only way to refuse it, which also
 // refuses maximising. These hints offer moving, minimising, maximising and closing, and no
 // resizing; the size hints then give only the minimum. Returns false where that cannot be said
 // (not on X11), so the caller fixes the size instead.
-bool OfferMaximizeButNotResize(QWidget& window);
+bool OfferMaximizeButNotResize(QWidget& window, MotifHintsAtom& motifHints);
 
 // What the window manager lets the user do with a window, watched for as long as this lives.
 class WindowManagerWatch {

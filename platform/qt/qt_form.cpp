@@ -124,8 +124,10 @@ class Form : public native::FormPeer {
 
   void Show() override {
     ApplyBorder(true);
-    WatchWindowManager();
     window_->show();
+    // Its round trips to the X server come after the map request, not before the window shows;
+    // Qt hands on no event before the event loop runs again, so the watch misses none.
+    WatchWindowManager();
     if (!tabOrder_.empty() && !window_->focusWidget())
       tabOrder_.front()->setFocus(Qt::TabFocusReason);
     window_->activateWindow();
@@ -164,7 +166,7 @@ class Form : public native::FormPeer {
     if (window_->windowFlags() != flags) window_->setWindowFlags(flags);
     // Qt writes its own Motif hints whenever it makes the native window or changes its flags.
     const bool native = showing || window_->testAttribute(Qt::WA_WState_Created);
-    if (native && !fixedForWindowManager_ && OfferMaximizeButNotResize(*window_)) {
+    if (native && !fixedForWindowManager_ && OfferMaximizeButNotResize(*window_, motifHints_)) {
       window_->setMinimumSize(QSize(width_, height_));
       window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
       if (!window_->isMaximized() && !window_->isFullScreen()) window_->resize(width_, height_);
@@ -194,6 +196,7 @@ class Form : public native::FormPeer {
   }
 
   FormWindow* window_;
+  MotifHintsAtom motifHints_;
   std::unique_ptr<WindowManagerWatch> watch_;
   bool fixedForWindowManager_ = false;
   std::vector<QWidget*> tabOrder_;

@@ -1,6 +1,7 @@
 // What only X11 says of a window, on the connection Qt's X11 plugin made.
 // Implemented:
-//  - Motif hints that offer moving, minimising, maximising and closing, and no resizing
+//  - Motif hints that offer moving, minimising, maximising and closing, and no resizing; their
+//    atom asked for when the form is made, so no round trip waits before the map
 //  - what the window manager allows the window (_NET_WM_ALLOWED_ACTIONS) and its state, read
 //    again whenever either changes; a new window manager seen as soon as it takes the screen
 // Left out:
@@ -28,14 +29,42 @@
 
 namespace qt_backend {
 
-bool OfferMaximizeButNotResize(QWidget& window) {
+namespace {
+
+xcb_connection_t* X11Connection() {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11 || !x11->connection()) return false;
-  xcb_connection_t* connection = x11->connection();
+  return x11 ? x11->connection() : nullptr;
+}
+
+}  // namespace
+
+MotifHintsAtom::MotifHintsAtom() : connection_(X11Connection()) {
   static constexpr char kName[] = "_MOTIF_WM_HINTS";
-  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
-  if (!atom) return false;
+  if (!connection_) return;
+  sequence_ = xcb_intern_atom(connection_, 0, sizeof kName - 1, kName).sequence;
+  xcb_flush(connection_);
+}
+
+MotifHintsAtom::~MotifHintsAtom() {
+  if (connection_ && !answered_) xcb_discard_reply(connection_, sequence_);
+}
+
+std::uint32_t MotifHintsAtom::Get() {
+  if (connection_ && !answered_) {
+    answered_ = true;
+    if (xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(connection_, xcb_intern_atom_cookie_t{sequence_}, nullptr)) {
+      atom_ = reply->atom;
+      std::free(reply);
+    }
+  }
+  return atom_;
+}
+
+bool OfferMaximizeButNotResize(QWidget& window, MotifHintsAtom& motifHints) {
+  xcb_connection_t* connection = X11Connection();
+  const xcb_atom_t atom = motifHints.Get();
+  if (!connection || atom == XCB_ATOM_NONE) return false;
   // flags (functions, decorations), functions, decorations, input mode, status
   enum : std::uint32_t { kFunctions = 1, kDecorations = 2 };
   enum : std::uint32_t { kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32 };
@@ -45,8 +74,7 @@ bool OfferMaximizeButNotResize(QWidget& window) {
                                   kBorder | kTitle | kMenu | kMinimizeButton | kMaximizeButton, 0,
                                   0};
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
-                      atom->atom, atom->atom, 32, 5, hints);
-  std::free(atom);
+                      atom, atom, 32, 5, hints);
   xcb_flush(connection);
   return true;
 }
@@ -215,10 +243,10 @@ class X11WindowManagerWatch : public WindowManagerWatch, public QAbstractNativeE
 
 std::unique_ptr<WindowManagerWatch> WatchWindowManager(
     QWidget& window, std::function<void(WindowManagerWatch::Change)> changed) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11 || !x11->connection()) return nullptr;
+  xcb_connection_t* connection = X11Connection();
+  if (!connection) return nullptr;
   auto watch = std::make_unique<X11WindowManagerWatch>(
-      x11->connection(), static_cast<xcb_window_t>(window.winId()), std::move(changed));
+      connection, static_cast<xcb_window_t>(window.winId()), std::move(changed));
   qApp->installNativeEventFilter(watch.get());
   return watch;
 }

@@ -1,0 +1,177 @@
+"""The page after one visit, on a network that does not answer, or answers late.
+
+A server that takes connections and never answers must not keep the page blank: its worker gives
+the kept files after a few seconds and the rest of the load takes them at once. A server that
+answers late, but within that time, is still the one whose files the page gets.
+
+    python3 tests/web/network_test.py [-v] [Hanging.test_reload_starts_from_the_kept_page ...]
+
+The same environment as e2e_test.py (CTest sets it).
+"""
+
+import http.server
+import re
+import shutil
+import signal
+import socket
+import sys
+import tempfile
+import threading
+import time
+import unittest
+from pathlib import Path
+
+from e2e_test import PAGE_FILES, WEB_DIR, PageTest
+from harness.form_layout import START
+
+# Time from the reload to START's exact frames: the worker waits 3 s for the server, then the page
+# starts from what it kept. Generous for the page; a page that waits at each of its files in a
+# chain of four, or for as long as the server keeps the connection, misses it.
+WITHIN = 5.0
+# How late a slow server begins each answer: within the worker's 3 s of patience, and beyond it.
+LATE, TOO_LATE = 1.2, 4.5
+# index.html as the slow server gives it: another page than the one kept.
+MARK = "!!document.querySelector('meta[name=quorvel-served]')"
+
+
+class SilentServer:
+    """Takes every connection on the port and never answers, never closes, until closed."""
+
+    def __init__(self, port: int):
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", port))
+        self.listener.listen(64)
+        self.held = []
+        self.thread = threading.Thread(target=self._hold, daemon=True)
+        self.thread.start()
+
+    def _hold(self) -> None:
+        while True:
+            try:
+                self.held.append(self.listener.accept()[0])
+            except OSError:
+                return
+
+    def close(self) -> None:
+        self.listener.shutdown(socket.SHUT_RDWR)
+        self.listener.close()
+        self.thread.join(10)
+        for connection in self.held:
+            connection.close()
+
+
+class SlowServer:
+    """Serves a folder on the port, each answer begun `late` seconds after its request; keeps the
+    paths it answered."""
+
+    def __init__(self, folder: Path, port: int, late: float):
+        self.answered = []
+        served = self.answered
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                              ".wasm": "application/wasm", ".js": "text/javascript"}
+
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, directory=str(folder), **kwargs)
+
+            def send_head(self):
+                time.sleep(late)
+                served.append(self.path)
+                return super().send_head()
+
+            def log_message(self, *args) -> None:
+                pass
+
+        http.server.ThreadingHTTPServer.allow_reuse_address = True
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self) -> None:
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class KeptPage(PageTest):
+    """One visit to a copy of the page, until its worker keeps every file; then the server goes."""
+
+    def setUp(self):
+        self.folder = Path(tempfile.mkdtemp(prefix="quorvel-page-"))
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        for name in ("index.html", *PAGE_FILES):
+            shutil.copy2(WEB_DIR / name, self.folder / name)
+        super().setUp()
+        b = self.browser
+        kept = len(re.search(r"const FILES = \[(.*)\]", (self.folder / "quorvel-sw.js").read_text()).group(1).split(","))
+        b.wait_for("!!navigator.serviceWorker.controller", 20, "the worker to take the page")
+        deadline = time.monotonic() + 20
+        while b.evaluate("caches.keys().then(n => Promise.all(n.map(k => caches.open(k).then(c => c.keys()))))"
+                         ".then(r => r.map(keys => keys.length))", awaitPromise=True) != [kept]:
+            if time.monotonic() > deadline:
+                self.fail("the worker did not keep every file")
+            time.sleep(0.1)
+        self.port = self.server.port
+        self.server.close()
+
+    def reload(self, until: float):
+        """The page again, its form shown and START's frames exact, by `until` (time.monotonic())."""
+        b = self.browser
+        b.events.clear()
+        b.call("Page.navigate", url=self.server.url)
+        b.wait_for("!!document.querySelector('.quorvel-form:not([hidden]) .quorvel-client') && "
+                   "['Image1', 'Button1', 'Zoom1', 'Stretch1'].every(n => document.querySelector(`[data-control=${n}]`))",
+                   max(until - time.monotonic(), 0), "the form and its controls to show")
+        self.client = b.client_rect()
+        self.click(START)
+        self.wait_frame(lambda m: m.ok and m.setting == "spin", max(until - time.monotonic(), 0), "a spin frame")
+        # The rest of the checks are not timed: that the frames are spin ones and change.
+        self.wait_setting("spin")
+        b.key("Escape")
+        self.assert_still()
+
+
+class Hanging(KeptPage):
+    def test_reload_starts_from_the_kept_page(self):
+        silent = SilentServer(self.port)
+        self.addCleanup(silent.close)
+        self.reload(time.monotonic() + WITHIN)
+        self.assertTrue(silent.held, "the reload never reached the server")
+
+
+class Slow(KeptPage):
+    def mark_new_page(self):
+        page = self.folder / "index.html"
+        page.write_text(page.read_text().replace("<title>", '<meta name="quorvel-served" content="late">\n<title>', 1))
+
+    def test_reload_gets_the_servers_files(self):
+        self.mark_new_page()
+        slow = SlowServer(self.folder, self.port, LATE)
+        self.addCleanup(slow.close)
+        # Each of the chain of files is late: index.html, its scripts, then quorvel.wasm.
+        self.reload(time.monotonic() + 30)
+        self.assertTrue(self.browser.evaluate(MARK), "the page is the kept one, not the server's")
+        for name in ("/", "/quorvel-page.js", "/quorvel.js", "/quorvel.wasm"):
+            self.assertIn(name, slow.answered)
+
+    def test_too_late_the_kept_page_and_a_file_not_kept_waits(self):
+        b = self.browser
+        icon = "quorvel-256.png"
+        b.evaluate(f"caches.keys().then(n => caches.open(n[0])).then(c => c.delete({icon!r}))", awaitPromise=True)
+        self.mark_new_page()
+        slow = SlowServer(self.folder, self.port, TOO_LATE)
+        self.addCleanup(slow.close)
+        self.reload(time.monotonic() + WITHIN)
+        self.assertFalse(b.evaluate(MARK), "the page waited for the server beyond the worker's patience")
+        # The page's load gave up on the server; a file it has no copy of still comes from there.
+        size = b.evaluate(f"fetch({icon!r}).then(r => r.ok ? r.arrayBuffer() : null).then(d => d && d.byteLength)",
+                          awaitPromise=True)
+        self.assertEqual(size, (self.folder / icon).stat().st_size)
+        self.assertIn("/" + icon, slow.answered)
+
+
+if __name__ == "__main__":
+    # A test stopped from outside (CTest's timeout) still ends its browser, on the way out.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    unittest.main()
