@@ -21,20 +21,18 @@ import os
 import re
 import shutil
 import signal
-import struct
 import subprocess
 import tempfile
 import threading
 import time
 import urllib.request
-import zlib
 from base64 import b64decode
 from pathlib import Path
 from typing import Any, Dict, List, Optional, Tuple
 
 import websocket
 
-from harness.x11 import HarnessError, Screenshot
+from harness.frames import HarnessError, Screenshot
 
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -60,54 +58,6 @@ class FileServer:
     def close(self) -> None:
         self.httpd.shutdown()
         self.httpd.server_close()
-
-
-def decode_png(data: bytes) -> Screenshot:
-    """An 8-bit RGB or RGBA PNG, as Chromium's screenshots are, to a Screenshot (alpha dropped)."""
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise HarnessError("screenshot is not a PNG")
-    pos, idat, width = 8, b"", 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or colour not in (2, 6) or interlace:
-                raise HarnessError(f"unexpected PNG format (depth {depth}, colour type {colour})")
-            channels = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    out = bytearray()
-    previous = bytearray(stride)
-    for y in range(height):
-        filt = raw[y * (stride + 1)]
-        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = row[i - channels] if i >= channels else 0
-            up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
-            if filt == 1:
-                row[i] = (row[i] + left) & 0xFF
-            elif filt == 2:
-                row[i] = (row[i] + up) & 0xFF
-            elif filt == 3:
-                row[i] = (row[i] + (left + up) // 2) & 0xFF
-            elif filt == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                row[i] = (row[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
-        previous = row
-        if channels == 3:
-            out += row
-        else:
-            # A copy: the next row is unfiltered against this one with its alpha bytes.
-            rgb = bytearray(row)
-            del rgb[3::4]
-            out += rgb
-    return Screenshot(width, height, bytes(out))
 
 
 # Keys as the protocol's Input.dispatchKeyEvent wants them: key, code, Windows key code, text.
@@ -235,7 +185,7 @@ class Browser:
         x, y, w, h = rect
         r = self.call("Page.captureScreenshot", format="png",
                       clip={"x": x, "y": y, "width": w, "height": h, "scale": 1})
-        return decode_png(b64decode(r["data"]))
+        return Screenshot.from_png(b64decode(r["data"]))
 
     def click(self, x: float, y: float) -> None:
         """A left click at (x, y), CSS pixels in the form's client area."""

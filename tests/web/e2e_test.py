@@ -27,10 +27,11 @@ import urllib.request
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-from harness.browser import Browser, FileServer, decode_png
+from harness.browser import Browser, FileServer
 from harness import form_layout
 from harness.form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER
-from harness.x11 import REPO, FrameMatch, framematch
+from harness.frames import FrameMatch, Screenshot, framematch
+from harness.x11 import REPO
 
 WEB_DIR = Path(os.environ.get("QUORVEL_WEB_DIR", REPO / "build" / "web"))
 os.environ.setdefault("QUORVEL_TOOLS_DIR", str(WEB_DIR / "host-tools" / "tools"))
@@ -400,7 +401,7 @@ class Installable(PageTest):
         for name, sizes in icons.items():
             with self.subTest(name):
                 with urllib.request.urlopen(self.server.url + name) as r:
-                    icon = decode_png(r.read())
+                    icon = Screenshot.from_png(r.read())
                 self.assertEqual(f"{icon.width}x{icon.height}", sizes)
                 if icon.width >= 128:
                     m = framematch(icon, (0, 0), icon.width // 128, setting="spin")
