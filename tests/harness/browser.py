@@ -18,7 +18,6 @@ import atexit
 import http.server
 import json
 import os
-import re
 import shutil
 import signal
 import subprocess
