@@ -261,8 +261,7 @@ class Behaviour(unittest.TestCase):
                 for _ in range(outer):
                     self.program.click("START")
                     self.frames.wait(lambda m: m.ok and m.counter >= 2, "frames of an outer run")
-                self.program.fail_bitmap(nth)
-                self.program.click("START")
+                self.program.click_start_failing(nth)
                 box = until(self.program.error_box, "the error box")
                 self.assertEqual(box, "Out of system resources")
                 self.program.dismiss_error()

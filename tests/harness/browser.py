@@ -65,6 +65,8 @@ KEYS = {
     "Enter": ("Enter", "Enter", 13, "\r"),
     "Tab": ("Tab", "Tab", 9, ""),
     "Space": (" ", "Space", 32, " "),
+    "Backspace": ("Backspace", "Backspace", 8, ""),
+    "Delete": ("Delete", "Delete", 46, ""),
 }
 
 
@@ -215,7 +217,8 @@ class Browser:
         self.tap(x + w / 2, y + h / 2)
 
     def key(self, name: str, shift: bool = False) -> None:
-        key, code, vk, text = KEYS[name] if name in KEYS else (name, "Key" + name.upper(), ord(name.upper()), name)
+        key, code, vk, text = KEYS[name] if name in KEYS else (
+            name, ("Digit" if name.isdigit() else "Key") + name.upper(), ord(name.upper()), name)
         common = dict(key=key, code=code, windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk, modifiers=8 if shift else 0)
         self.call("Input.dispatchKeyEvent", type="keyDown" if text else "rawKeyDown", text=text, **common)
         self.call("Input.dispatchKeyEvent", type="keyUp", **common)

@@ -48,7 +48,7 @@ class Node(NamedTuple):
 
 class Driver:
     """One way of running the program. Every method but the capabilities' may be called by every
-    case; the capabilities' (request_close, fail_bitmap, reader) only where ``cannot`` lacks their
+    case; the capabilities' (request_close, click_start_failing, reader) only where ``cannot`` lacks their
     key. A driver ends everything it started in close(), however the case ended."""
 
     name = ""
@@ -118,7 +118,8 @@ class Driver:
         raise NotImplementedError
 
     def dismiss_error(self) -> None:
-        """Closes the error box the way a user does, with Enter."""
+        """Closes the error box the way a user does: Enter, or a click on its OK where the
+        driver's keys cannot press a button."""
         self.key("Return")
 
     # --- capabilities -------------------------------------------------------------------------
@@ -127,8 +128,9 @@ class Driver:
         """Asks the window to close, as its frame's close button does."""
         raise NotImplementedError
 
-    def fail_bitmap(self, nth: int) -> None:
-        """The nth bitmap operation from now on fails once."""
+    def click_start_failing(self, nth: int) -> None:
+        """Clicks START with the nth bitmap operation from the click on failing once, as running
+        out of resources would; armed and clicked in one go, so that nothing else counts."""
         raise NotImplementedError
 
     def reader(self) -> List[Node]:
