@@ -34,6 +34,21 @@ import websocket
 from harness.frames import HarnessError, Screenshot
 
 
+def end_group(process: subprocess.Popen) -> None:
+    """Ends a browser started in a process group of its own, with all it started: TERM, then KILL."""
+    if process.poll() is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+        process.wait(10)
+    except (ProcessLookupError, subprocess.TimeoutExpired):
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.wait(10)
+
+
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
                       ".js": "text/javascript"}
@@ -126,16 +141,8 @@ class Browser:
                 self.ws.close()
             except Exception:
                 pass
-        if self.process and self.process.poll() is None:
-            try:
-                os.killpg(self.process.pid, signal.SIGTERM)
-                self.process.wait(10)
-            except (ProcessLookupError, subprocess.TimeoutExpired):
-                try:
-                    os.killpg(self.process.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-                self.process.wait(10)
+        if self.process:
+            end_group(self.process)
         shutil.rmtree(self.profile, ignore_errors=True)
 
     # ---- The protocol

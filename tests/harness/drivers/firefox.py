@@ -9,7 +9,6 @@ import json
 import os
 import re
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
@@ -18,12 +17,11 @@ from pathlib import Path
 
 import websocket
 
+from harness.browser import end_group
+from harness.drivers import webdriver_input
 from harness.drivers.on_page import OnPage
 from harness.frames import HarnessError, Screenshot
 
-# WebDriver's code points for the keys that are no characters.
-KEYS = {"Escape": "\ue00c", "Tab": "\ue004", "Enter": "\ue007", "Backspace": "\ue003", "Delete": "\ue017"}
-SHIFT = "\ue008"
 # Nothing of Firefox's own reaching out: the remote agent's recommended settings cover most, these
 # the rest it would try at start-up with no network here.
 SETTINGS = {"app.normandy.enabled": False, "browser.shell.checkDefaultBrowser": False,
@@ -109,19 +107,10 @@ class Firefox(OnPage):
         return Screenshot.from_png(b64decode(r["data"]))
 
     def click_at(self, x, y, times):
-        steps = [{"type": "pointerMove", "x": round(x), "y": round(y), "origin": "viewport"}]
-        steps += [{"type": kind, "button": 0} for _ in range(times) for kind in ("pointerDown", "pointerUp")]
-        self.call("input.performActions", context=self.context,
-                  actions=[{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": steps}])
+        self.call("input.performActions", context=self.context, actions=[webdriver_input.clicks(x, y, times)])
 
     def press(self, keys):
-        steps = []
-        for key, shift in keys:
-            value = KEYS.get(key, key)
-            typed = [SHIFT, value] if shift else [value]
-            steps += [{"type": "keyDown", "value": v} for v in typed]
-            steps += [{"type": "keyUp", "value": v} for v in reversed(typed)]
-        self.call("input.performActions", context=self.context, actions=[{"type": "key", "id": "keyboard", "actions": steps}])
+        self.call("input.performActions", context=self.context, actions=[webdriver_input.keys(keys)])
 
     def dismiss_error(self):
         # Keys from BiDi reach the page's handlers, but headless Firefox ESR 153 carries out no
@@ -156,15 +145,7 @@ class Firefox(OnPage):
         return found
 
     def quit(self):
-        if getattr(self, "process", None) and self.process.poll() is None:
-            try:
-                os.killpg(self.process.pid, signal.SIGTERM)
-                self.process.wait(10)
-            except (ProcessLookupError, subprocess.TimeoutExpired):
-                try:
-                    os.killpg(self.process.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-                self.process.wait(10)
+        if getattr(self, "process", None):
+            end_group(self.process)
         if getattr(self, "profile", None):
             shutil.rmtree(self.profile, ignore_errors=True)

@@ -14,7 +14,7 @@ import urllib.error
 import urllib.request
 from base64 import b64decode
 
-from harness.drivers.firefox import KEYS, SHIFT
+from harness.drivers import webdriver_input
 from harness.drivers.on_page import OnPage
 from harness.frames import HarnessError, Screenshot
 from harness.x11 import Session
@@ -81,19 +81,10 @@ class WebKit(OnPage):
         return shot.crop(x, y, w, h)
 
     def click_at(self, x, y, times):
-        steps = [{"type": "pointerMove", "x": round(x), "y": round(y), "origin": "viewport"}]
-        steps += [{"type": kind, "button": 0} for _ in range(times) for kind in ("pointerDown", "pointerUp")]
-        self.command("POST", "/actions", {"actions": [{"type": "pointer", "id": "mouse",
-                                                        "parameters": {"pointerType": "mouse"}, "actions": steps}]})
+        self.command("POST", "/actions", {"actions": [webdriver_input.clicks(x, y, times)]})
 
     def press(self, keys):
-        steps = []
-        for key, shift in keys:
-            value = KEYS.get(key, key)
-            typed = [SHIFT, value] if shift else [value]
-            steps += [{"type": "keyDown", "value": v} for v in typed]
-            steps += [{"type": "keyUp", "value": v} for v in reversed(typed)]
-        self.command("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": steps}]})
+        self.command("POST", "/actions", {"actions": [webdriver_input.keys(keys)]})
 
     def accessible(self, selectors):
         found = []
