@@ -122,6 +122,12 @@ class Behaviour(unittest.TestCase):
         self.frames.assert_still()
         self.run_spin()
 
+    def test_escape_before_any_start_changes_nothing(self):
+        self.start()
+        self.program.key("Escape")
+        self.frames.assert_still(shown=False)
+        self.run_spin()
+
     def test_stop_and_start_again_begins_at_the_first_frame(self):
         self.start()
         self.run_spin()
