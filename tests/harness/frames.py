@@ -59,11 +59,6 @@ class Screenshot:
         i = (y * self.width + x) * 3
         return self.pixels[i], self.pixels[i + 1], self.pixels[i + 2]
 
-    def colours(self) -> Set[bytes]:
-        """Every colour in the picture, as 3-byte RGB values."""
-        px = self.pixels
-        return {px[i : i + 3] for i in range(0, len(px), 3)}
-
     def crop(self, x: int, y: int, width: int, height: int) -> "Screenshot":
         if x < 0 or y < 0 or x + width > self.width or y + height > self.height:
             raise HarnessError(f"crop {width}x{height}+{x}+{y} leaves the {self.width}x{self.height} screenshot")
