@@ -92,12 +92,14 @@ class Behaviour(unittest.TestCase):
             return [(n.role, n.name) for n in self.program.reader() if n.role in roles]
 
         self.assertEqual(found(), wanted)
-        # The picture's name says whether it animates.
+        # The picture's name says whether it animates; a reader hears of a change a moment later.
         self.run_spin()
-        self.assertIn(("image", "Checkerboard, animating"), found())
+        animating = [("image", "Checkerboard, animating") if role == "image" else (role, name)
+                     for role, name in wanted]
+        until(lambda: found() == animating, f"the reader to find {animating}")
         self.program.key("Escape")
         self.frames.assert_still()
-        self.assertEqual(found(), wanted)
+        until(lambda: found() == wanted, f"the reader to find {wanted} again")
 
     # --- START and Esc ------------------------------------------------------------------------
 
