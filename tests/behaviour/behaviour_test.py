@@ -19,8 +19,6 @@ from harness.frames import FrameMatch, Frames, until
 
 # Frames a run shows; only the low six bits of its counter choose the picture.
 CYCLE = 64
-
-
 # Frames that a run goes on for at most before it takes a click: it takes every waiting click
 # between two frames, so counted in frames this holds however slow the machine.
 TAKEN_WITHIN = 12
