@@ -151,7 +151,13 @@ class Browser:
         wanted = self._next_id
         self.ws.send(json.dumps({"id": wanted, "method": method, "params": params}))
         while True:
-            message = json.loads(self.ws.recv())
+            try:
+                message = json.loads(self.ws.recv())
+            except (websocket.WebSocketException, OSError) as e:
+                # Chromium's own crash, told apart from the page's failure.
+                ended = self.process.poll() if self.process else None
+                raise HarnessError(f"{method}: the connection to Chromium broke ({e})"
+                                   + (f"; Chromium itself ended ({ended})" if ended is not None else ""))
             if message.get("id") == wanted:
                 if "error" in message:
                     raise HarnessError(f"{method}: {message['error']}")
