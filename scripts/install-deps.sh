@@ -44,6 +44,10 @@ test_packages+=(clang-format git)
 # to build the page, and Chromium driven over the DevTools protocol from Python to test it.
 web_packages=(emscripten)
 test_packages+=("${web_packages[@]}" chromium python3-websocket)
+# The behaviour suite's other browsers: Firefox ESR, driven over the WebDriver BiDi it speaks
+# itself, and WebKitGTK through its WebDriver server; and on the desktop, the screen reader's
+# side of AT-SPI (its bus, and Debian's Python client).
+test_packages+=(firefox-esr webkit2gtk-driver at-spi2-core python3-pyatspi)
 # scripts/release.sh and the release's tests: what CPack's .deb needs (dpkg-shlibdeps from
 # dpkg-dev; file, to find the binaries) and the checkers of the .deb and its files. The release
 # is made from the presets' own trees, whose configuring looks for their tests' tools too, so

@@ -1,5 +1,7 @@
 """Reads back the program's icon files (.ico and PNG) for the tests, independently of the code that
-writes them: only what the formats define, and only the forms our icons use."""
+writes them: only what the formats define, and only the forms our icons use. It decodes PNG itself
+where the tests' harness uses Pillow (harness.frames): tools/make_icon.py writes the icons with
+Pillow, and a reader sharing the writer's library would share its mistakes too."""
 
 import struct
 import zlib

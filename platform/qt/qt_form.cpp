@@ -11,10 +11,13 @@
 //    whichever control has the focus; a swallowed key never reaches the control
 //  - Tab and Shift+Tab follow the layout's tab order; the first control has the focus at first
 //  - a close request (window manager, WM_DELETE_WINDOW) is reported and the window stays
+//  - to assistive technology a window (AT-SPI's frame) named by its caption
 // Left out:
 //  - no taskbar arrangement: every top-level window has its own entry on a Linux desktop
 //  - no other frame or placement: the layout reader refuses any but the program's own
 //  - no menu bar and no icon of the form's own: the application's icon shows
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
@@ -86,9 +89,17 @@ class FormWindow : public QWidget {
   native::FormEvents& events_;
 };
 
+// Qt makes a plain client area of a top-level widget of its own; a reader wants the window.
+QAccessibleInterface* WindowAccessible(const QString&, QObject* object) {
+  auto* window = dynamic_cast<FormWindow*>(object);
+  return window ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
+}
+
 class Form : public native::FormPeer {
  public:
   explicit Form(native::FormEvents& events) : window_(new FormWindow(events)) {
+    static const bool installed = (QAccessible::installFactory(WindowAccessible), true);
+    (void)installed;
     window_->installEventFilter(window_);
     window_->setAutoFillBackground(true);
     ApplyBorder();

@@ -12,13 +12,21 @@
 //    only when the picture changed: a paint per frame allocates nothing, and an expose of the
 //    same picture is a plain copy
 //  - no picture: nothing painted, the form's background shows
+//  - to assistive technology a picture named as the page names it, saying whether it is
+//    animating: pictures coming less than half a second apart are an animation, and the name
+//    changes only when that starts or stops, never with each picture
 // Left out:
 //  - no smoothing and no other scaling than pixel repetition, whatever the factor
 //  - not stretched: no centring and no fit, the picture sits at the top-left corner, cut at the
 //    widget's edges
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <cmath>
 #include <cstdint>
@@ -29,11 +37,28 @@
 namespace qt_backend {
 namespace {
 
+// The name the page gives the same picture (platform/web), and the gap between two pictures of
+// an animation.
+constexpr char kPictureName[] = "Checkerboard";
+constexpr int kStillMs = 500;
+
+QAccessibleInterface* PictureAccessible(const QString&, QObject* object);
+
 class ImageWidget : public QWidget {
  public:
-  using QWidget::QWidget;
+  explicit ImageWidget(QWidget* parent) : QWidget(parent) {
+    // Before the first name is given: that makes the widget's accessible object.
+    static const bool installed = (QAccessible::installFactory(PictureAccessible), true);
+    (void)installed;
+    still_.setSingleShot(true);
+    QObject::connect(&still_, &QTimer::timeout, this, [this] { Animating(false); });
+    Animating(false);
+  }
 
   void SetPicture(const native::Bitmap* picture, bool stretch) {
+    if (lastPicture_.isValid() && lastPicture_.elapsed() < kStillMs) Animating(true);
+    lastPicture_.start();
+    still_.start(kStillMs);
     picture_ = picture;
     stretch_ = stretch;
     scaledIsCurrent_ = false;
@@ -72,13 +97,29 @@ class ImageWidget : public QWidget {
   }
 
  private:
+  void Animating(bool animating) {
+    if (animating == animating_ && !accessibleName().isEmpty()) return;
+    animating_ = animating;
+    setAccessibleName(QString::fromLatin1(kPictureName) +
+                      QString::fromLatin1(animating ? ", animating" : ", not animating"));
+  }
+
   const native::Bitmap* picture_ = nullptr;
   bool stretch_ = false;
+  QElapsedTimer lastPicture_;
+  QTimer still_;
+  bool animating_ = false;
   // The picture at device resolution, and whether it shows the current picture.
   QImage scaled_;
   bool scaledIsCurrent_ = false;
   PixelRepeat repeat_;
 };
+
+// A picture (AT-SPI's image), not the plain client area Qt makes of a widget of its own.
+QAccessibleInterface* PictureAccessible(const QString&, QObject* object) {
+  auto* image = dynamic_cast<ImageWidget*>(object);
+  return image ? new QAccessibleWidget(image, QAccessible::Graphic) : nullptr;
+}
 
 class Image : public ControlOf<native::ImagePeer, ImageWidget> {
  public:

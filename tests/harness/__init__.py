@@ -1,5 +1,8 @@
 """What the Python tests and the scripts that look at the real program share, one module each:
 
+    harness.frames       the screenshot, the frame matcher and the waits on what it reads
+    harness.driver       what the behaviour suite (tests/behaviour) sees of a build; its drivers,
+                         one module each, in harness.drivers
     harness.x11          the program on a private X server (Xvfb), with eyes and hands for it
     harness.form_layout  places in the window, read from the layout every build embeds
     harness.wine_prefix  a Wine prefix of its own for each Windows program under test

@@ -18,23 +18,35 @@ import atexit
 import http.server
 import json
 import os
-import re
 import shutil
 import signal
-import struct
 import subprocess
 import tempfile
 import threading
 import time
 import urllib.request
-import zlib
 from base64 import b64decode
 from pathlib import Path
 from typing import Any, Dict, List, Optional, Tuple
 
 import websocket
 
-from harness.x11 import HarnessError, Screenshot
+from harness.frames import HarnessError, Screenshot
+
+
+def end_group(process: subprocess.Popen) -> None:
+    """Ends a browser started in a process group of its own, with all it started: TERM, then KILL."""
+    if process.poll() is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+        process.wait(10)
+    except (ProcessLookupError, subprocess.TimeoutExpired):
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.wait(10)
 
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -62,60 +74,14 @@ class FileServer:
         self.httpd.server_close()
 
 
-def decode_png(data: bytes) -> Screenshot:
-    """An 8-bit RGB or RGBA PNG, as Chromium's screenshots are, to a Screenshot (alpha dropped)."""
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise HarnessError("screenshot is not a PNG")
-    pos, idat, width = 8, b"", 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or colour not in (2, 6) or interlace:
-                raise HarnessError(f"unexpected PNG format (depth {depth}, colour type {colour})")
-            channels = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    out = bytearray()
-    previous = bytearray(stride)
-    for y in range(height):
-        filt = raw[y * (stride + 1)]
-        row = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = row[i - channels] if i >= channels else 0
-            up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
-            if filt == 1:
-                row[i] = (row[i] + left) & 0xFF
-            elif filt == 2:
-                row[i] = (row[i] + up) & 0xFF
-            elif filt == 3:
-                row[i] = (row[i] + (left + up) // 2) & 0xFF
-            elif filt == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                row[i] = (row[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
-        previous = row
-        if channels == 3:
-            out += row
-        else:
-            # A copy: the next row is unfiltered against this one with its alpha bytes.
-            rgb = bytearray(row)
-            del rgb[3::4]
-            out += rgb
-    return Screenshot(width, height, bytes(out))
-
-
 # Keys as the protocol's Input.dispatchKeyEvent wants them: key, code, Windows key code, text.
 KEYS = {
     "Escape": ("Escape", "Escape", 27, ""),
     "Enter": ("Enter", "Enter", 13, "\r"),
     "Tab": ("Tab", "Tab", 9, ""),
     "Space": (" ", "Space", 32, " "),
+    "Backspace": ("Backspace", "Backspace", 8, ""),
+    "Delete": ("Delete", "Delete", 46, ""),
 }
 
 
@@ -175,16 +141,8 @@ class Browser:
                 self.ws.close()
             except Exception:
                 pass
-        if self.process and self.process.poll() is None:
-            try:
-                os.killpg(self.process.pid, signal.SIGTERM)
-                self.process.wait(10)
-            except (ProcessLookupError, subprocess.TimeoutExpired):
-                try:
-                    os.killpg(self.process.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-                self.process.wait(10)
+        if self.process:
+            end_group(self.process)
         shutil.rmtree(self.profile, ignore_errors=True)
 
     # ---- The protocol
@@ -193,7 +151,13 @@ class Browser:
         wanted = self._next_id
         self.ws.send(json.dumps({"id": wanted, "method": method, "params": params}))
         while True:
-            message = json.loads(self.ws.recv())
+            try:
+                message = json.loads(self.ws.recv())
+            except (websocket.WebSocketException, OSError) as e:
+                # Chromium's own crash, told apart from the page's failure.
+                ended = self.process.poll() if self.process else None
+                raise HarnessError(f"{method}: the connection to Chromium broke ({e})"
+                                   + (f"; Chromium itself ended ({ended})" if ended is not None else ""))
             if message.get("id") == wanted:
                 if "error" in message:
                     raise HarnessError(f"{method}: {message['error']}")
@@ -235,7 +199,7 @@ class Browser:
         x, y, w, h = rect
         r = self.call("Page.captureScreenshot", format="png",
                       clip={"x": x, "y": y, "width": w, "height": h, "scale": 1})
-        return decode_png(b64decode(r["data"]))
+        return Screenshot.from_png(b64decode(r["data"]))
 
     def click(self, x: float, y: float) -> None:
         """A left click at (x, y), CSS pixels in the form's client area."""
@@ -266,7 +230,8 @@ class Browser:
         self.tap(x + w / 2, y + h / 2)
 
     def key(self, name: str, shift: bool = False) -> None:
-        key, code, vk, text = KEYS[name] if name in KEYS else (name, "Key" + name.upper(), ord(name.upper()), name)
+        key, code, vk, text = KEYS[name] if name in KEYS else (
+            name, ("Digit" if name.isdigit() else "Key") + name.upper(), ord(name.upper()), name)
         common = dict(key=key, code=code, windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk, modifiers=8 if shift else 0)
         self.call("Input.dispatchKeyEvent", type="keyDown" if text else "rawKeyDown", text=text, **common)
         self.call("Input.dispatchKeyEvent", type="keyUp", **common)

@@ -13,7 +13,8 @@ import sys
 import time
 from pathlib import Path
 
-from harness.x11 import Screenshot, Session, framematch
+from harness.frames import Screenshot, framematch
+from harness.x11 import Session
 
 FRAME = 12
 

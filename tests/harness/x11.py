@@ -37,27 +37,10 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable, Dict, List, Optional, Sequence, Tuple
 
+from harness.frames import FrameMatch, HarnessError, Screenshot, framematch, tool as _tool
+
 REPO = Path(__file__).resolve().parents[2]
 
-
-class HarnessError(Exception):
-    """Something the test environment, not the program under test, got wrong or timed out on."""
-
-
-def tools_dir() -> Path:
-    if os.environ.get("QUORVEL_TOOLS_DIR"):
-        return Path(os.environ["QUORVEL_TOOLS_DIR"])
-    for candidate in ("headless/tools", "linux/tools", "windows/host-tools/tools"):
-        if (REPO / "build" / candidate / "framematch").exists():
-            return REPO / "build" / candidate
-    raise HarnessError("framematch not built: build a preset (cmake --preset headless) or set QUORVEL_TOOLS_DIR")
-
-
-def _tool(name: str) -> str:
-    path = tools_dir() / name
-    if not path.exists():
-        raise HarnessError(f"{path} not built (x11close needs libx11-dev at configure time)")
-    return str(path)
 
 
 OPENBOX_RC = Path("/etc/xdg/openbox/rc.xml")
@@ -82,82 +65,6 @@ class Geometry:
     y: int
     width: int
     height: int
-
-
-@dataclass(frozen=True)
-class Screenshot:
-    """A 24-bit RGB picture, kept as the binary PPM (P6) it was read as."""
-
-    width: int
-    height: int
-    pixels: bytes  # rows top to bottom, 3 bytes per pixel
-
-    @staticmethod
-    def from_ppm(data: bytes) -> "Screenshot":
-        m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
-        if not m or m.group(3) != b"255":
-            raise HarnessError("screenshot is not an 8-bit binary PPM")
-        width, height = int(m.group(1)), int(m.group(2))
-        pixels = data[m.end() : m.end() + width * height * 3]
-        if len(pixels) != width * height * 3:
-            raise HarnessError("screenshot PPM is truncated")
-        return Screenshot(width, height, pixels)
-
-    def ppm(self) -> bytes:
-        return b"P6\n%d %d\n255\n" % (self.width, self.height) + self.pixels
-
-    def pixel(self, x: int, y: int) -> Tuple[int, int, int]:
-        i = (y * self.width + x) * 3
-        return self.pixels[i], self.pixels[i + 1], self.pixels[i + 2]
-
-    def crop(self, x: int, y: int, width: int, height: int) -> "Screenshot":
-        if x < 0 or y < 0 or x + width > self.width or y + height > self.height:
-            raise HarnessError(f"crop {width}x{height}+{x}+{y} leaves the {self.width}x{self.height} screenshot")
-        stride = self.width * 3
-        rows = (self.pixels[(y + r) * stride + x * 3 : (y + r) * stride + (x + width) * 3] for r in range(height))
-        return Screenshot(width, height, b"".join(rows))
-
-    def save(self, path) -> None:
-        Path(path).write_bytes(self.ppm())
-
-
-@dataclass(frozen=True)
-class FrameMatch:
-    """What framematch said. ``counter`` is 0..63; ``also`` lists frames drawing the same picture."""
-
-    ok: bool
-    line: str
-    counter: Optional[int] = None
-    setting: Optional[str] = None
-    at: Optional[Tuple[int, int]] = None  # origin found in the screenshot, with find=True
-    also: Tuple[Tuple[int, str], ...] = ()
-
-    def shows(self, counter: int, setting: str) -> bool:
-        """True if the picture is that frame, also where another frame draws the same picture."""
-        wanted = (counter % 64, setting)
-        return self.ok and ((self.counter, self.setting) == wanted or wanted in self.also)
-
-
-def framematch(shot: Screenshot, origin: Optional[Tuple[int, int]] = (0, 0), block: int = 2,
-               setting: str = "any", find: bool = False) -> FrameMatch:
-    """Runs framematch on a screenshot: exact frame at ``origin`` or, with find=True, anywhere."""
-    args = [_tool("framematch"), "--block", str(block), "--setting", setting]
-    args += ["--find"] if find else ["--origin", "%d,%d" % origin]
-    r = subprocess.run(args, input=shot.ppm(), capture_output=True, timeout=60)
-    line = r.stdout.decode(errors="replace").strip()
-    if r.returncode == 1:
-        return FrameMatch(False, line)
-    if r.returncode != 0:
-        raise HarnessError(f"framematch failed ({r.returncode}): {r.stderr.decode(errors='replace').strip()}")
-    m = re.match(r"frame (\d+) (\w+)(?: at (\d+),(\d+))?", line)
-    if not m:
-        raise HarnessError(f"framematch said something unexpected: {line!r}")
-    at = (int(m.group(3)), int(m.group(4))) if m.group(3) else None
-    also: Tuple[Tuple[int, str], ...] = ()
-    if "; ambiguous, also " in line:
-        rest = line.split("; ambiguous, also ", 1)[1].split(";", 1)[0]
-        also = tuple((int(c), s) for c, s in re.findall(r"frame (\d+) (\w+)", rest))
-    return FrameMatch(True, line, int(m.group(1)), m.group(2), at, also)
 
 
 class Program:

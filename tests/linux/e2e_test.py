@@ -18,15 +18,11 @@ import subprocess
 import time
 import unittest
 
-from harness.form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER
-from harness.x11 import REPO, FrameMatch, HarnessError, Program, Session
+from harness.form_layout import CLIENT, IMAGE, START
+from harness.frames import FrameMatch, Frames
+from harness.x11 import REPO, HarnessError, Program, Session
 
 PROGRAM = os.environ.get("QUORVEL_PROGRAM", str(REPO / "build" / "linux" / "quorvel"))
-
-
-def settings(match: FrameMatch) -> set:
-    """Every switch setting the picture on screen can be a frame of."""
-    return {match.setting, *(s for _, s in match.also)} if match.ok else set()
 
 
 class QuorvelTest(unittest.TestCase):
@@ -62,32 +58,16 @@ class QuorvelTest(unittest.TestCase):
         colour = shot.pixel(x, y)
         return colour if colour not in ((0, 0, 0), (255, 255, 255)) else None
 
-    def wait_setting(self, app, setting, timeout=5.0) -> FrameMatch:
-        """Waits for a frame that only `setting` draws, then checks that the next frames are of it."""
-        first = app.wait_frame(timeout, block=2 * self.scale,
-                               accept=lambda m: settings(m) == {setting})
-        seen = {first.counter}
-        for _ in range(4):
-            time.sleep(0.06)
-            m = app.frame(block=2 * self.scale)
-            self.assertIn(setting, settings(m), f"expected {setting} frames, got: {m.line}")
-            seen.add(m.counter)
-        self.assertGreater(len(seen), 1, f"the {setting} picture did not change")
-        return first
+    def frames(self, app) -> Frames:
+        return Frames(lambda: app.frame(block=2 * self.scale))
 
-    def wait_change(self, app, since: FrameMatch, timeout=3.0) -> FrameMatch:
-        return app.wait_frame(timeout, block=2 * self.scale,
-                              accept=lambda m: m.ok and (m.counter, m.setting) != (since.counter, since.setting))
+    def wait_setting(self, app, setting) -> FrameMatch:
+        """Frames only ``setting`` draws, that change."""
+        return self.frames(app).wait_setting(setting)
 
-    def assert_still(self, app):
-        """The animation has stopped: a frame shows and two screenshots 300 ms apart are identical."""
-        time.sleep(0.2)
-        m = app.frame(block=2 * self.scale)
-        self.assertTrue(m.ok, m.line)
-        before = app.screenshot()
-        time.sleep(0.3)
-        self.assertEqual(before, app.screenshot(), "the picture still changes")
-        return m
+    def assert_still(self, app) -> FrameMatch:
+        """The animation has stopped, and its last frame stays."""
+        return self.frames(app).assert_still()
 
     def wait_actions(self, app, wm, settled=lambda actions: True, timeout=10.0):
         """What the window manager offers once it manages the window and no longer offers a resize
@@ -142,12 +122,6 @@ class Startup(QuorvelTest):
         self.click(app, START)
         self.wait_setting(app, "spin")
 
-    def test_close_while_idle_ends_at_once(self):
-        app = self.launch()
-        app.request_close()
-        started = time.monotonic()
-        self.assertEqual(app.wait_exit(5), 0)
-        self.assertLess(time.monotonic() - started, 2)
 
 
 class NoDisplay(unittest.TestCase):
@@ -199,132 +173,6 @@ class DisplayLoss(QuorvelTest):
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertEqual(r.stderr, "error: Quorvel needs a display of more than 256 colours, and this "
                                    "one has 256 (8 bits per pixel).\n")
-
-
-class Animation(QuorvelTest):
-    def test_start_shows_spin_frames_then_others(self):
-        app = self.launch()
-        self.click(app, START)
-        started = time.monotonic()
-        first = app.wait_frame(1.0, accept=lambda m: "spin" in settings(m))
-        self.assertLess(time.monotonic() - started, 1.0 + 0.5)  # the last poll may end after the second
-        self.wait_change(app, first)
-
-    def test_escape_stops_whatever_has_the_focus(self):
-        app = self.launch()
-        # The focus on START, where the click put it.
-        self.click(app, START)
-        self.wait_setting(app, "spin")
-        app.key("Escape")
-        stopped = self.assert_still(app)
-        self.click(app, START)
-        self.wait_change(app, stopped)
-        # The focus on a box: two clicks leave it unchecked, and spin frames show again.
-        self.click(app, ZOOMER)
-        self.wait_setting(app, "zoomer")
-        self.click(app, ZOOMER)
-        self.wait_setting(app, "spin")
-        app.key("Escape")
-        stopped = self.assert_still(app)
-        # Esc while idle changes nothing; START runs again.
-        app.key("Escape")
-        self.assert_still(app)
-        self.click(app, START)
-        self.wait_change(app, stopped)
-
-    def test_boxes_switch_the_motion(self):
-        # Each click, then the motion the two boxes select afterwards. Checking one box while the
-        # other is checked leaves both unchecked.
-        steps = [
-            (ZOOMER, "zoomer"),   # Zoomer on, Stretch stays off
-            (ZOOMER, "spin"),     # Zoomer off
-            (STRETCH, "stretch"),  # Stretch on
-            (ZOOMER, "spin"),     # Zoomer while Stretch is on: both off
-            (ZOOMER, "zoomer"),
-            (STRETCH, "spin"),    # Stretch while Zoomer is on: both off
-            (STRETCH, "stretch"),
-        ]
-        app = self.launch()
-        self.click(app, START)
-        self.wait_setting(app, "spin")
-        for i, (box, motion) in enumerate(steps):
-            with self.subTest(step=i, motion=motion):
-                self.click(app, box)
-                self.wait_setting(app, motion)
-
-    def test_other_keys_do_not_stop_it(self):
-        app = self.launch()
-        self.click(app, START)
-        first = self.wait_setting(app, "spin")
-        app.type("aq x")
-        app.key("Return", "BackSpace")
-        self.wait_change(app, first)
-        self.wait_setting(app, "spin")
-
-
-class Closing(QuorvelTest):
-    def test_close_during_a_run_waits_for_escape(self):
-        app = self.launch()
-        self.click(app, START)
-        self.wait_setting(app, "spin")
-        app.request_close()
-        time.sleep(0.5)
-        self.assertTrue(app.running(), "the program ended while the animation ran")
-        self.wait_setting(app, "spin")
-        app.key("Escape")
-        self.assertEqual(app.wait_exit(5), 0, app.output())
-
-
-class Nesting(QuorvelTest):
-    # A stack the program's own nesting limit stays far inside, but which a few hundred nested
-    # runs would overflow (each takes about 3.7 KB on Qt); so the burst below is enough to show
-    # the limit holds.
-    STACK_KB = 512
-    BURST = 400
-
-    def test_a_burst_of_starts_on_a_small_stack(self):
-        app = self.launch(["sh", "-c", f'ulimit -s {self.STACK_KB} && exec "$0"'])
-        self.click(app, START)
-        self.wait_setting(app, "spin")
-        app.click(*self.at(START), repeat=self.BURST)
-        # Runs nest one a frame until the limit; then the clicks left are taken at once. Without
-        # a limit the stack would run out within about 3 s.
-        time.sleep(4)
-        self.assertTrue(app.running(), f"the program ended: {app.proc.returncode}; {app.output()}")
-        self.wait_setting(app, "spin")
-        # One more START, past the limit, begins again at the first frame: seen as a counter that
-        # drops back before it could have wrapped round.
-        app.wait_frame(5, accept=lambda m: "spin" in settings(m) and 20 <= m.counter <= 36)
-        self.click(app, START)
-        again = app.wait_frame(2, accept=lambda m: m.ok and (m.counter < 16 or m.counter >= 45))
-        self.assertLess(again.counter, 16, f"the animation went on instead of starting again: {again.line}")
-        # A close request still waits for Esc, and one Esc ends every run.
-        app.request_close()
-        time.sleep(0.5)
-        self.assertTrue(app.running(), "the program ended while the animation ran")
-        self.wait_change(app, again)
-        app.key("Escape")
-        self.assertEqual(app.wait_exit(5), 0, app.output())
-
-
-class Keyboard(QuorvelTest):
-    def test_tab_space_and_escape_alone(self):
-        app = self.launch()
-        # START has the focus at first; three Tabs go round Zoomer and Stretch back to it.
-        app.key("Tab", "Tab", "Tab")
-        app.key("space")
-        self.wait_setting(app, "spin")
-        app.key("Tab", "space")            # Zoomer
-        self.wait_setting(app, "zoomer")
-        app.key("Tab", "space")            # Stretch while Zoomer is on: both off
-        self.wait_setting(app, "spin")
-        app.key("shift+Tab", "space")      # back to Zoomer
-        self.wait_setting(app, "zoomer")
-        app.key("Escape")
-        stopped = self.assert_still(app)
-        app.key("shift+Tab", "space")      # START again
-        self.wait_change(app, stopped)
-        self.wait_setting(app, "zoomer")
 
 
 class WindowManager(QuorvelTest):

@@ -27,10 +27,11 @@ import urllib.request
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-from harness.browser import Browser, FileServer, decode_png
+from harness.browser import Browser, FileServer
 from harness import form_layout
 from harness.form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER
-from harness.x11 import REPO, FrameMatch, framematch
+from harness.frames import FrameMatch, Frames, Screenshot, framematch, until
+from harness.x11 import REPO
 
 WEB_DIR = Path(os.environ.get("QUORVEL_WEB_DIR", REPO / "build" / "web"))
 os.environ.setdefault("QUORVEL_TOOLS_DIR", str(WEB_DIR / "host-tools" / "tools"))
@@ -70,6 +71,7 @@ class PageTest(unittest.TestCase):
         self.browser.start()
         self.browser.open(self.server.url)
         self.client = self.browser.client_rect()
+        self.frames = Frames(self.frame)
 
     def frame(self) -> FrameMatch:
         x, y = self.client[0] + IMAGE.left, self.client[1] + IMAGE.top
@@ -77,45 +79,19 @@ class PageTest(unittest.TestCase):
         self.assertEqual((shot.width, shot.height), (IMAGE.width * self.scale, IMAGE.height * self.scale))
         return framematch(shot, (0, 0), 2 * self.scale)
 
-    def wait_frame(self, accept, timeout=5.0, what="a frame") -> FrameMatch:
-        deadline = time.monotonic() + timeout
-        while True:
-            m = self.frame()
-            if accept(m):
-                return m
-            if time.monotonic() > deadline:
-                self.fail(f"timed out waiting for {what}; last: {m.line}")
-            time.sleep(0.02)
+    def wait_frame(self, accept, what="a frame") -> FrameMatch:
+        return self.frames.wait(accept, what)
 
     def wait_setting(self, setting: str) -> FrameMatch:
-        """Waits for a frame only `setting` draws, then checks that the next frames are of it too."""
-        first = self.wait_frame(lambda m: settings(m) == {setting}, what=f"a {setting} frame")
-        seen = {first.counter}
-        for _ in range(4):
-            time.sleep(0.06)
-            m = self.frame()
-            self.assertIn(setting, settings(m), f"expected {setting} frames, got: {m.line}")
-            seen.add(m.counter)
-        self.assertGreater(len(seen), 1, f"the {setting} picture did not change")
-        return first
+        """Frames only ``setting`` draws, that change."""
+        return self.frames.wait_setting(setting)
 
     def assert_still(self, shown=True) -> FrameMatch:
-        """The animation has stopped: no frame reaches the canvas for 300 ms (within 5 s, for a
-        loaded machine), and a frame shows unless none was ever shown."""
-        deadline = time.monotonic() + 5
+        """The animation has stopped: the picture stays for many frame periods, and then the page
+        paints nothing more for as long again; a frame shows unless none was ever shown."""
+        self.frames.assert_still(shown)
         painted = self.browser.paints()
-        while True:
-            time.sleep(0.3)
-            now = self.browser.paints()
-            if now == painted:
-                break
-            if time.monotonic() > deadline:
-                self.fail("the page still paints frames")
-            painted = now
-        m = self.frame()
-        self.assertEqual(m.ok, shown, m.line)
-        time.sleep(0.1)
-        self.assertEqual(self.frame().line, m.line)
+        m = self.frames.assert_still(shown)
         self.assertEqual(self.browser.paints(), painted, "the page painted again")
         return m
 
@@ -127,9 +103,14 @@ class PageTest(unittest.TestCase):
         self.browser.click(*point)
 
     def running(self) -> bool:
+        """The page paints new frames (within a timeout that only keeps a stopped page from
+        hanging the test)."""
         painted = self.browser.paints()
-        time.sleep(0.2)
-        return self.browser.paints() > painted
+        try:
+            until(lambda: self.browser.paints() > painted + 2, "new frames", 5)
+        except AssertionError:
+            return False
+        return True
 
 
 class Page(PageTest):
@@ -400,7 +381,7 @@ class Installable(PageTest):
         for name, sizes in icons.items():
             with self.subTest(name):
                 with urllib.request.urlopen(self.server.url + name) as r:
-                    icon = decode_png(r.read())
+                    icon = Screenshot.from_png(r.read())
                 self.assertEqual(f"{icon.width}x{icon.height}", sizes)
                 if icon.width >= 128:
                     m = framematch(icon, (0, 0), icon.width // 128, setting="spin")
@@ -421,6 +402,7 @@ class Served(PageTest):
         self.browser.start()
         self.browser.open(self.url)
         self.client = self.browser.client_rect()
+        self.frames = Frames(self.frame)
 
     def test_headers_revalidation_and_no_framing(self):
         for name in ("", "quorvel.js", "quorvel.wasm", "quorvel.css", "quorvel-256.png"):
@@ -458,64 +440,29 @@ class Served(PageTest):
         self.assertNotEqual(child[0]["frame"]["url"], self.url, "another site framed the page")
 
 
-class Frames(PageTest):
-    def test_start_shows_exact_spin_frames_that_change(self):
+class FramesAtRatio2(PageTest):
+    """At two device pixels a CSS pixel every frame pixel is a plain 4 x 4 block."""
+    scale = 2
+
+    def test_start_shows_exact_spin_frames_in_4x4_blocks(self):
         self.click(START)
         self.wait_setting("spin")
 
 
-class FramesAtRatio2(Frames):
-    scale = 2
-
-
 class Keys(PageTest):
-    def test_escape_stops_whatever_has_the_focus(self):
+    def test_escape_stops_with_the_focus_outside_the_controls(self):
         b = self.browser
         places = [
-            ("START", lambda: None),
-            ("Zoomer", lambda: b.key("Tab")),
             ("the form's background", lambda: self.click((300, 200))),
             ("the heading bar, after a click beside the form", lambda: (b.click(500, 100), b.click(100, -10))),
         ]
         for focus, put_focus in places:
             with self.subTest(focus):
-                self.click(START) if focus != "Zoomer" else b.key("Space")
+                self.click(START)
                 self.wait_setting("spin")
                 put_focus()
-                if focus in ("START", "Zoomer"):
-                    self.assert_focus(focus)
                 b.key("Escape")
                 self.assert_still()
-                if focus == "Zoomer":
-                    b.key("Tab", shift=True)
-        # Esc while idle changes nothing; START runs again.
-        b.key("Escape")
-        self.assert_still()
-        self.click(START)
-        self.wait_setting("spin")
-
-    def test_tab_space_and_other_keys(self):
-        b = self.browser
-        # Tab walks START, Zoomer, Stretch, then leaves the form for the page's stop control;
-        # Shift+Tab walks back.
-        self.assert_focus("START")
-        for backwards, then in ((False, "Zoomer"), (False, "Stretch"), (False, STOP_NAME), (True, "Stretch")):
-            b.key("Tab", shift=backwards)
-            self.assert_focus(then)
-        # Space presses the focused control: Stretch checks, START starts.
-        b.key("Space")
-        b.key("Tab", shift=True)
-        b.key("Tab", shift=True)
-        b.key("Space")
-        self.wait_setting("stretch")
-        self.assertEqual(b.evaluate(CHECKED), [False, True])
-        # Other keys, Enter included, do not stop the run; Esc does.
-        for key in ("a", "Enter", "q"):
-            b.key(key)
-        self.assertTrue(self.running())
-        b.key("Escape")
-        self.assert_still()
-
 
     def test_no_keyboard_trap(self):
         """Tab reaches the page's own control past the form's last control and comes back into
@@ -640,7 +587,7 @@ class PhoneAtRatio2625(PageTest):
 
 
 class Boxes(PageTest):
-    def test_boxes_switch_the_motion(self):
+    def test_boxes_show_the_layers_states_not_their_own_toggle(self):
         self.click(START)
         self.wait_setting("spin")
         # Each click, then the motion the two boxes select and the boxes' states. Checking one box
@@ -671,27 +618,6 @@ class Boxes(PageTest):
 
 
 class Nesting(PageTest):
-    def test_start_twice_then_one_escape_ends_both(self):
-        self.click(START)
-        self.wait_setting("spin")
-        # START again while the first run is far from wrapping round to frame 0, so that the
-        # first frames seen next can only be the inner run's, not the outer one's after a turn.
-        self.wait_frame(lambda m: m.ok and 16 <= m.counter < 32, what="a frame of the second quarter")
-        self.click(START)
-        seen = []
-
-        def restarted(m):
-            if m.ok:
-                seen.append(m.counter)
-            return m.ok and m.counter < 8
-
-        self.wait_frame(restarted, what="the inner run's first frames")
-        self.assertLess(max(seen), 56, f"the first run went round instead of a new one starting: {seen}")
-        self.browser.key("Escape")
-        self.assert_still()
-        self.click(START)
-        self.wait_setting("spin")
-
     def test_deep_nesting_unwinds_on_one_escape(self):
         """Runs nested as deep as START can nest them all end on one Esc, and the deepest chain
         takes less than half of Asyncify's save area and of the C++ stack."""
@@ -720,39 +646,22 @@ class Nesting(PageTest):
 
 
 class Failure(PageTest):
-    def test_error_dialog_then_start_works(self):
+    def test_error_dialog_is_the_pages_modal_box(self):
+        """The error box the behaviour suite sees is the page's modal dialog, titled by the
+        program, which keeps the form from any input while it is open; Enter dismisses it."""
         b = self.browser
-        # (bitmap operation that fails, counted from START; runs already going when it starts)
-        cases = [(1, 0), (3, 0), (9, 0), (1, 2), (9, 2)]
-        shown_before = False
-        for nth, outer in cases:
-            with self.subTest(nth=nth, outer=outer):
-                for _ in range(outer):
-                    self.click(START)
-                    self.wait_frame(lambda m: m.ok and m.counter >= 2, what="frames of an outer run")
-                # Armed and clicked in one go: the next thing the program does is take the click.
-                b.evaluate(f"Module._quorvel_fail_bitmap({nth}); " + CLICK_START)
-                b.wait_for("!!document.querySelector('dialog.quorvel-error[open]')", 5, "the error dialog")
-                self.assertEqual(b.evaluate("document.querySelector('dialog h2').textContent"), "Quorvel")
-                self.assertEqual(b.evaluate("document.querySelector('dialog p').textContent"), "Out of system resources")
-                # Modal: the form hears nothing while it is open. Enter dismisses it.
-                painted = b.paints()
-                self.click(START)
-                time.sleep(0.2)
-                if not outer:
-                    self.assertEqual(b.paints(), painted)
-                b.key("Enter")
-                b.wait_for("!document.querySelector('dialog.quorvel-error')", 5, "the dialog to close")
-                if outer:
-                    # The outer runs go on after the failed one, until Esc.
-                    self.assertTrue(self.running())
-                    b.key("Escape")
-                self.assert_still(shown=bool(outer or nth > 5 or shown_before))
-                shown_before = True
-                self.click(START)
-                self.wait_setting("spin")
-                b.key("Escape")
-                self.assert_still()
+        b.evaluate("(Module._quorvel_fail_bitmap(1), document.querySelector('[data-control=Button1]').click())")
+        b.wait_for("!!document.querySelector('dialog.quorvel-error[open]')", 5, "the error dialog")
+        self.assertEqual(b.evaluate("document.querySelector('dialog h2').textContent"), "Quorvel")
+        self.assertEqual(b.evaluate("document.querySelector('dialog').getAttribute('role')"), "alertdialog")
+        painted = b.paints()
+        self.click(START)
+        self.assert_still(shown=False)
+        self.assertEqual(b.paints(), painted, "the form took a click while the box was open")
+        b.key("Enter")
+        b.wait_for("!document.querySelector('dialog.quorvel-error')", 5, "the dialog to close")
+        self.click(START)
+        self.wait_setting("spin")
 
 
 if __name__ == "__main__":

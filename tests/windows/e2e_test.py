@@ -11,35 +11,20 @@ CTest registers one test for each case this module's ``load_tests`` gives (tests
 """
 
 import os
-import struct
 import time
 import unittest
 from pathlib import Path
 
 from harness.form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER, read
 from harness.wine_prefix import private_prefix
-from harness.x11 import FrameMatch, HarnessError, Session, framematch
+from harness.frames import FrameMatch, Frames, framematch
+from harness.x11 import Session
 from icon_file import read_dib, read_ico
 
 REPO = Path(__file__).resolve().parents[2]
 
 
 START_BOUNDS = read().control("Button1")
-# One frame lasts 25 ms plus drawing; this is long enough for a dozen of them.
-SETTLE = 0.4
-
-
-def with_stack_reserve(exe: str, reserve: int, directory: Path) -> Path:
-    """A copy of the program whose main thread gets a stack of this size (the PE header's reserve)."""
-    data = bytearray(Path(exe).read_bytes())
-    header = struct.unpack_from("<I", data, 0x3C)[0]
-    optional = header + 4 + 20  # after the signature and the file header
-    if data[header:header + 4] != b"PE\0\0" or struct.unpack_from("<H", data, optional)[0] != 0x10B:
-        raise HarnessError(f"{exe} is not a 32-bit PE file")
-    struct.pack_into("<I", data, optional + 72, reserve)  # SizeOfStackReserve
-    copy = directory / Path(exe).name
-    copy.write_bytes(data)
-    return copy
 
 
 class WindowsProgramTest(unittest.TestCase):
@@ -72,51 +57,17 @@ class WindowsProgramTest(unittest.TestCase):
 
     # --- what the screen shows ---------------------------------------------------------------
 
-    def frame(self) -> FrameMatch:
-        return self.app.frame(block=2)
-
-    def wait_setting(self, setting: str, timeout: float = 10) -> FrameMatch:
-        """Waits for a frame that only the given setting draws (none of another setting looks so)."""
-        return self.app.wait_frame(
-            timeout, accept=lambda m: m.ok and m.setting == setting and all(s == setting for _, s in m.also))
-
-    def assert_animating(self, setting: str, frames: int = 5) -> None:
-        """Several different frames follow one another, every one of them drawn by setting."""
-        seen = set()
-        deadline = time.monotonic() + 10
-        while len(seen) < frames:
-            m = self.frame()
-            self.assertTrue(m.ok, f"image area is not an exact 2x2 frame: {m.line}")
-            self.assertTrue(m.setting == setting or any(s == setting for _, s in m.also),
-                            f"wanted a {setting} frame, saw {m.line}")
-            seen.add(m.counter)
-            self.assertLess(time.monotonic(), deadline, f"only {len(seen)} different frames in 10 s")
-
-    def assert_stopped(self) -> None:
-        """The animation ended: the last frame stays on display and nothing follows it."""
-        time.sleep(SETTLE)
-        first = self.frame()
-        self.assertTrue(first.ok, f"the last frame did not stay: {first.line}")
-        time.sleep(SETTLE)
-        self.assertEqual(self.frame().line, first.line, "frames still change after Esc")
+    def frames(self, block: int = 2) -> Frames:
+        return Frames(lambda: self.app.frame(block=block))
 
     def click(self, point) -> None:
         self.app.click(*point)
 
     def start(self) -> None:
         self.click(START)
-        self.wait_setting("spin")
+        self.frames().wait_setting("spin")
 
     # --- the tests ----------------------------------------------------------------------------
-
-    def test_start_shows_spin_frames_in_exact_2x2_blocks(self):
-        self.assertFalse(self.frame().ok, "a frame was shown before START")
-        self.start()
-        # framematch reads the 256x256 area at the client's top-left corner and accepts it only
-        # when every frame pixel is one plain 2x2 block of pure black or white.
-        self.assert_animating("spin", frames=8)
-        self.app.key("Escape")
-        self.assert_stopped()
 
     def test_window_shows_the_program_icon_in_colour(self):
         # Wine hands the window class's big and small icons to X as _NET_WM_ICON (width, height,
@@ -144,82 +95,6 @@ class WindowsProgramTest(unittest.TestCase):
         # Grey edges: Windows loaded the colour image, not a 1-bit one.
         self.assertGreater(len({v & 0xFFFFFF for v in shown[32]}), 2)
 
-    def test_escape_stops_whichever_control_has_the_focus(self):
-        # Focus by mouse: START keeps it after its click; a check box clicked twice has it and is
-        # unchecked again, so the run shows spin frames either way.
-        cases = {
-            "START": [],
-            "Zoomer": [ZOOMER, ZOOMER],
-            "Stretch": [STRETCH, STRETCH],
-        }
-        for name, clicks in cases.items():
-            with self.subTest(focus=name):
-                self.start()
-                for point in clicks:
-                    self.click(point)
-                # A frame drawn between two clicks on a box may still show: wait for the next.
-                self.wait_setting("spin")
-                self.assert_animating("spin")
-                self.app.key("Escape")
-                self.assert_stopped()
-
-    def test_zoomer_gives_the_zoomer_sequence(self):
-        self.start()
-        self.click(ZOOMER)
-        self.wait_setting("zoomer")
-        self.assert_animating("zoomer")
-        self.click(ZOOMER)  # unchecked again: back to the plain spin
-        self.wait_setting("spin")
-        self.assert_animating("spin")
-
-    def test_stretch_while_zoomer_checked_leaves_both_unchecked(self):
-        self.start()
-        self.click(ZOOMER)
-        self.wait_setting("zoomer")
-        self.click(STRETCH)
-        self.wait_setting("spin")
-        self.assert_animating("spin")
-        # Both really are unchecked: one more click checks Stretch alone.
-        self.click(STRETCH)
-        self.wait_setting("stretch")
-        self.assert_animating("stretch")
-
-    def test_close_request_during_a_run_waits_for_escape(self):
-        self.start()
-        self.app.request_close()
-        time.sleep(1)
-        self.assertTrue(self.app.running(), "the program ended while its animation ran")
-        self.assert_animating("spin", frames=10)
-        self.app.key("Escape")
-        self.assertEqual(self.app.wait_exit(20), 0)
-
-    def test_a_burst_of_starts_on_a_small_stack(self):
-        # A 1 MiB stack, as Wine gives it (it grants far smaller reserves more than they ask):
-        # about 1,060 nested runs fill it (1 KB each), so unlimited, this burst would overflow it.
-        self.app.request_close()
-        self.assertEqual(self.app.wait_exit(20), 0)
-        self.launch(with_stack_reserve(self.exe, 1024 * 1024, self.prefix.path.parent))
-        self.start()
-        self.app.click(*START, repeat=1400)
-        # Unlimited, the runs would nest one a frame for half a minute, the picture standing
-        # still; with the limit the animation goes on at once.
-        time.sleep(2)
-        self.assertTrue(self.app.running(), self.app.output())
-        self.assert_animating("spin", frames=8)
-        # One more START, past the limit, begins again at the first frame: seen as a counter that
-        # drops back before it could have wrapped round.
-        self.app.wait_frame(10, accept=lambda m: m.ok and m.setting == "spin" and 20 <= m.counter <= 36)
-        self.click(START)
-        again = self.app.wait_frame(2, accept=lambda m: m.ok and (m.counter < 16 or m.counter >= 45))
-        self.assertLess(again.counter, 16, f"the animation went on instead of starting again: {again.line}")
-        # A close request waits for Esc; one Esc ends every run, and the program with status 0.
-        self.app.request_close()
-        time.sleep(1)
-        self.assertTrue(self.app.running(), "the program ended while its animation ran")
-        self.assert_animating("spin")
-        self.app.key("Escape")
-        self.assertEqual(self.app.wait_exit(20), 0, self.app.output())
-
     def test_x_server_killed_during_a_run(self):
         self.start()
         self.session.kill_server()
@@ -227,31 +102,6 @@ class WindowsProgramTest(unittest.TestCase):
         out = self.app.output()
         self.assertRegex(out, r"X connection to \S+ broken")
         self.assertNotRegex(out, r"(?i)unhandled|debugger|page fault|backtrace")
-
-    def test_keyboard_alone(self):
-        # START has the focus when the window shows; Space presses it.
-        self.app.key("space")
-        self.wait_setting("spin")
-        steps = [
-            ("Tab", "space", "zoomer"),  # Zoomer checked
-            ("Tab", "space", "spin"),  # Stretch while Zoomer checked: both unchecked
-            ("shift+Tab", "space", "zoomer"),  # back to Zoomer
-            ("shift+Tab", None, "zoomer"),  # to START; Tab keys alone change nothing
-            ("shift+Tab", "space", "spin"),  # wrapped round to Stretch: both unchecked
-        ]
-        for move, press, setting in steps:
-            with self.subTest(keys=f"{move} {press}"):
-                self.app.key(move)
-                if press:
-                    self.app.key(press)
-                self.wait_setting(setting)
-                self.assert_animating(setting)
-        self.app.key("Escape")
-        self.assert_stopped()
-        # Idle now: a close request ends the program at once, and cleanly.
-        self.app.request_close()
-        self.assertEqual(self.app.wait_exit(20), 0)
-
 
 class OwnFrameTest(WindowsProgramTest):
     """With the frame Wine draws itself, which has working caption buttons."""
@@ -261,9 +111,10 @@ class OwnFrameTest(WindowsProgramTest):
     def test_maximize_keeps_every_control_in_place(self):
         client = CLIENT
         self.app.key("space")
-        self.assertTrue(self.wait_found().ok)
+        found = Frames(lambda: framematch(self.session.screenshot(), find=True))
+        found.wait_setting("spin")
         self.app.key("Escape")
-        time.sleep(SETTLE)
+        found.assert_still()
         before, origin = self.client(client)
         face = before.pixel(300, 200)
         # A double click on the caption maximises, as the maximise button does.
@@ -273,13 +124,15 @@ class OwnFrameTest(WindowsProgramTest):
         while self.app.geometry().width <= client[0] + 10:
             self.assertLess(time.monotonic(), deadline, "the window was not maximised")
             time.sleep(0.1)
-        time.sleep(SETTLE)
-        after, at = self.client(client)
         # The picture at the client's top-left (found there by framematch), the controls' column
-        # exactly as before, and the rest of the screen below and right of the designed area the
-        # form's background.
-        self.assertEqual(after.crop(IMAGE.width, 0, client[0] - IMAGE.width, client[1]),
-                         before.crop(IMAGE.width, 0, client[0] - IMAGE.width, client[1]))
+        # exactly as before once repainted, and the rest of the screen below and right of the
+        # designed area the form's background.
+        column = lambda shot: shot.crop(IMAGE.width, 0, client[0] - IMAGE.width, client[1])  # noqa: E731
+        deadline = time.monotonic() + 10
+        while column(after := self.client(client)[0]) != column(before) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        at = self.found.at
+        self.assertEqual(column(after), column(before))
         shot = self.session.screenshot()
         for x, y, w, h in ((at[0] + client[0], at[1], shot.width - at[0] - client[0], shot.height - at[1]),
                            (at[0], at[1] + client[1], client[0], shot.height - at[1] - client[1])):
@@ -329,7 +182,7 @@ class ScaledTest(WindowsProgramTest):
         # START's caption: the rows of its middle third that hold dark pixels, away from the
         # button's edges and the focus rectangle inside them, span a third of its height at
         # any DPI (with a font left at its 96 dpi size they would span a sixth at 192).
-        time.sleep(SETTLE)
+        self.frames().assert_still(shown=False)
         shot = self.app.screenshot()
         button = START_BOUNDS
         left, top = scaled(button.left, dpi), scaled(button.top, dpi)
@@ -342,19 +195,17 @@ class ScaledTest(WindowsProgramTest):
         # Each frame pixel a plain block of 2 * dpi / 96 screen pixels, found at the client's
         # top-left corner; the boxes where the mouse finds them at this size.
         block = 2 * dpi // 96
+        frames = self.frames(block)
         self.app.click(*at(START))
-        spin = self.app.wait_frame(10, block=block, accept=lambda m: m.ok and m.setting == "spin")
+        spin = frames.wait_setting("spin")
         self.app.click(*at(ZOOMER))
-        self.app.wait_frame(10, block=block, accept=lambda m: m.ok and {m.setting, *(s for _, s in m.also)} == {"zoomer"})
+        frames.wait_setting("zoomer")
         self.app.click(*at(ZOOMER))
         self.app.click(*at(STRETCH))
-        self.app.wait_frame(10, block=block, accept=lambda m: m.ok and {m.setting, *(s for _, s in m.also)} == {"stretch"})
+        frames.wait_setting("stretch")
         self.app.key("Escape")
-        time.sleep(SETTLE)
-        still = self.app.frame(block=block)
-        self.assertTrue(still.ok and still.line != spin.line, still.line)
-        time.sleep(SETTLE)
-        self.assertEqual(self.app.frame(block=block).line, still.line)
+        still = frames.assert_still()
+        self.assertNotEqual(still.line, spin.line)
 
 
 class At144DpiTest(ScaledTest):

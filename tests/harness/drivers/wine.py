@@ -1,0 +1,46 @@
+"""quorvel.exe under Wine on a private Xvfb, in a Wine prefix of its own (harness.wine_prefix),
+with real input through XTEST. No window manager runs: Wine's own X11 driver shows the client
+area as the X window, where the picture sits at the top-left corner."""
+
+import os
+import struct
+from pathlib import Path
+
+from harness.driver import FAIL, READER, target
+from harness.drivers.on_x11 import OnX11
+from harness.drivers.qt_x11 import NO_FAULT_HOOK
+from harness.frames import HarnessError
+from harness.wine_prefix import BUILD_PREFIX, private_prefix
+from harness.x11 import REPO
+
+
+def with_stack_reserve(exe: Path, reserve: int, directory: Path) -> Path:
+    """A copy of the program whose main thread gets a stack of this size (the PE header's reserve)."""
+    data = bytearray(exe.read_bytes())
+    header = struct.unpack_from("<I", data, 0x3C)[0]
+    optional = header + 4 + 20  # after the signature and the file header
+    if data[header:header + 4] != b"PE\0\0" or struct.unpack_from("<H", data, optional)[0] != 0x10B:
+        raise HarnessError(f"{exe} is not a 32-bit PE file")
+    struct.pack_into("<I", data, optional + 72, reserve)  # SizeOfStackReserve
+    copy = directory / exe.name
+    copy.write_bytes(data)
+    return copy
+
+
+class Wine(OnX11):
+    name = "wine"
+    cannot = {FAIL: NO_FAULT_HOOK,
+              READER: "Wine hands no accessible object of a Windows program to AT-SPI, so no screen "
+                      "reader on Linux can read the window"}
+    # A 1 MiB stack, as Wine gives it (it grants far smaller reserves more than they ask): about
+    # 1,060 nested runs fill it (1 KB each), so unlimited, this burst would overflow it.
+    burst = 1400
+
+    def start(self, small_stack=False, reader=False):
+        self.session.start()
+        exe = target(REPO / "build" / "windows" / "quorvel.exe")
+        prefix = private_prefix(self.session, Path(os.environ.get("QUORVEL_WINEPREFIX") or BUILD_PREFIX))
+        if small_stack:
+            exe = with_stack_reserve(exe, 1024 * 1024, prefix.path.parent)
+        # Wine's first start in a fresh prefix copy takes a few seconds.
+        self.shown(prefix.launch(self.session, exe), timeout=60)
