@@ -125,7 +125,8 @@ class KeptPage(PageTest):
                    max(until - time.monotonic(), 0), "the form and its controls to show")
         self.client = b.client_rect()
         self.click(START)
-        self.wait_frame(lambda m: m.ok and m.setting == "spin", max(until - time.monotonic(), 0), "a spin frame")
+        self.frames.wait(lambda m: m.ok and m.setting == "spin", "a spin frame",
+                         timeout=max(until - time.monotonic(), 0.01))
         # The rest of the checks are not timed: that the frames are spin ones and change.
         self.wait_setting("spin")
         b.key("Escape")
