@@ -292,17 +292,20 @@ class Policy(PageTest):
         self.wait_setting("spin")
 
 
-class Offline(PageTest):
-    """After one visit the page starts with its server gone; a new build on the server takes over
-    on the next visit that reaches it, and is what the following offline visit shows."""
+class CopiedPageTest(PageTest):
+    """The page served from a copy of its files in ``self.folder``, which a test may change."""
 
     def setUp(self):
-        # A copy of the page, which the test changes into a new build.
         self.folder = Path(tempfile.mkdtemp(prefix="quorvel-page-"))
         self.addCleanup(shutil.rmtree, self.folder, True)
         for name in ("index.html", *PAGE_FILES):
             shutil.copy2(WEB_DIR / name, self.folder / name)
         super().setUp()
+
+
+class Offline(CopiedPageTest):
+    """After one visit the page starts with its server gone; a new build on the server takes over
+    on the next visit that reaches it, and is what the following offline visit shows."""
 
     def kept(self):
         """The caches the page's worker keeps, with the files in each."""

@@ -11,17 +11,15 @@ The same environment as e2e_test.py (CTest sets it).
 
 import http.server
 import re
-import shutil
 import signal
 import socket
 import sys
-import tempfile
 import threading
 import time
 import unittest
 from pathlib import Path
 
-from e2e_test import PAGE_FILES, WEB_DIR, PageTest
+from e2e_test import CopiedPageTest
 from harness.form_layout import START
 
 # Time from the reload to START's exact frames: the worker waits 3 s for the server, then the page
@@ -94,14 +92,10 @@ class SlowServer:
         self.httpd.server_close()
 
 
-class KeptPage(PageTest):
+class KeptPage(CopiedPageTest):
     """One visit to a copy of the page, until its worker keeps every file; then the server goes."""
 
     def setUp(self):
-        self.folder = Path(tempfile.mkdtemp(prefix="quorvel-page-"))
-        self.addCleanup(shutil.rmtree, self.folder, True)
-        for name in ("index.html", *PAGE_FILES):
-            shutil.copy2(WEB_DIR / name, self.folder / name)
         super().setUp()
         b = self.browser
         kept = len(re.search(r"const FILES = \[(.*)\]", (self.folder / "quorvel-sw.js").read_text()).group(1).split(","))
