@@ -53,7 +53,9 @@ function(quorvel_discover_tests target)
   if(CMAKE_CROSSCOMPILING)
     set(fixture)
     if(QUORVEL_WINE_FIXTURE)
-      set(fixture PROPERTIES FIXTURES_REQUIRED ${QUORVEL_WINE_FIXTURE})
+      # The report tells the wrapper that a crash of Wine's after it came after a complete run.
+      set(fixture XML_OUTPUT_DIR "${CMAKE_CURRENT_BINARY_DIR}/gtest-reports"
+                  PROPERTIES FIXTURES_REQUIRED ${QUORVEL_WINE_FIXTURE})
     endif()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST ${fixture} ${ARGN})
   else()
