@@ -38,6 +38,9 @@ from pathlib import Path
 from typing import Callable, Dict, List, Optional, Sequence, Tuple
 
 REPO = Path(__file__).resolve().parents[2]
+# What a wait gives something that should come before it calls it hung: a window, a frame, an
+# exit, a server. Only a hang reaches it, so it is as long as the slowest busy machine needs.
+HANG_LIMIT = 60
 
 
 class HarnessError(Exception):
@@ -175,7 +178,7 @@ class Program:
 
     # --- window -------------------------------------------------------------------------------
 
-    def wait_window(self, name: str = "Quorvel", timeout: float = 30) -> int:
+    def wait_window(self, name: str = "Quorvel", timeout: float = HANG_LIMIT) -> int:
         """Waits until a visible window with exactly this name exists; remembers and returns its id."""
         pattern = "^" + re.escape(name) + "$"
         ids = self._xdotool_wait(["search", "--sync", "--onlyvisible", "--name", pattern], timeout)
@@ -213,7 +216,7 @@ class Program:
         g = self.geometry()
         return framematch(self.session.screenshot(), (g.x + origin[0], g.y + origin[1]), block, setting)
 
-    def wait_frame(self, timeout: float = 10, block: int = 2, setting: str = "any",
+    def wait_frame(self, timeout: float = HANG_LIMIT, block: int = 2, setting: str = "any",
                    accept: Callable[[FrameMatch], bool] = lambda m: m.ok) -> FrameMatch:
         """Polls the image area until ``accept`` likes what it shows; returns that match."""
         deadline = time.monotonic() + timeout
@@ -285,7 +288,7 @@ class Program:
     def running(self) -> bool:
         return self.proc.poll() is None
 
-    def wait_exit(self, timeout: float = 10) -> int:
+    def wait_exit(self, timeout: float = HANG_LIMIT) -> int:
         """Waits for the program to end; returns its exit status (negative: killed by that signal)."""
         try:
             return self.proc.wait(timeout)
@@ -381,7 +384,7 @@ class Session:
             write_end = -1
             # Xvfb writes the display number it took once it accepts connections.
             number = b""
-            deadline = time.monotonic() + 30
+            deadline = time.monotonic() + HANG_LIMIT
             while not number.endswith(b"\n"):
                 left = deadline - time.monotonic()
                 ready = select.select([read_end], [], [], max(left, 0))[0] if left > 0 else []
