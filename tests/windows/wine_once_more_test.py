@@ -27,7 +27,8 @@ TRUNCATED = PASSING[:PASSING.index("<testcase")]
 # Each run takes the next of the plan's steps: [report or None, how it ends]; an end is an exit
 # status or "SIGSEGV" / "SIGBUS".
 STAND_IN = textwrap.dedent("""\
-    import json, os, signal, sys
+    import json, os, resource, signal, sys
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # a crash on purpose leaves no core file
     plan_file, report = sys.argv[1], sys.argv[2].split("xml:Z:", 1)[1]
     plan = json.loads(open(plan_file).read())
     text, end = plan.pop(0)
@@ -54,7 +55,7 @@ class WineOnceMore(unittest.TestCase):
             done = subprocess.run(
                 [sys.executable, wine_once_more.__file__, str(report), sys.executable,
                  str(work / "stand_in.py"), str(work / "plan.json"), f"--gtest_output=xml:{report}"],
-                capture_output=True, timeout=120)
+                capture_output=True, timeout=120, cwd=work)
             runs = len(plan) - len(json.loads((work / "plan.json").read_text()))
             return done.returncode, done.stdout, done.stderr.decode(), runs
 
@@ -96,10 +97,11 @@ class WineOnceMore(unittest.TestCase):
         with tempfile.TemporaryDirectory() as work:
             report = Path(work) / "case.xml"
             report.write_text(PASSING)
-            crash = [sys.executable, "-c", "import os, signal; os.kill(os.getpid(), signal.SIGSEGV)"]
+            crash = [sys.executable, "-c", "import os, resource, signal; resource.setrlimit(resource.RLIMIT_CORE,"
+                     " (0, 0)); os.kill(os.getpid(), signal.SIGSEGV)"]
             status = subprocess.run([sys.executable, wine_once_more.__file__, str(report), *crash,
                                      f"--gtest_output=xml:{report}"], capture_output=True, text=True,
-                                    timeout=120)
+                                    timeout=120, cwd=work)
             self.assertEqual(status.returncode, 128 + 11, status.stderr)
             self.assertNotIn("once more", status.stderr)
 
