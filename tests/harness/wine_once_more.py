@@ -6,12 +6,13 @@ died of a signal after the program had written its complete report with every te
 
 (the option's path is given to the program as Wine's name for REPORT.xml).
 
-Wine 8's Unix process can die of SIGSEGV while it ends a program that has already finished: the
+Wine's Unix process can die of a signal while it ends a program that has already finished: the
 test printed "[  PASSED  ]" and its report is whole, so the result is the program's, and the crash
-is Wine's. Only that crash is run again, once, and saying so with its signature; a second one
-fails, and so does every other failure (a failing or missing report, an exit status of the
-program's own, a signal before the report was complete) on its first run. The command's output
-has its CRs removed, as msvcrt writes text-mode output with CR LF line ends.
+is Wine's (Wine 8 did so, now and then on a busy machine, when it ended a process whose thread was
+still starting: tests/wine/gtest_main.cpp). Only that crash is run again, once, saying so with its
+signature; a second one fails, and so does every other failure (a failing or missing report, an
+exit status of the program's own, a signal before the report was complete) on its first run. The
+command's output has its CRs removed, as msvcrt writes text-mode output with CR LF line ends.
 """
 
 import os
@@ -78,7 +79,7 @@ def main(args: List[str]) -> int:
             return status
         summary = passing_report(report)
         if summary is None:
-            print(f"wine_once_more: {signature(status, argv)} before a complete passing report: fails",
+            print(f"wine_once_more: {signature(status, argv)} without a complete passing report: fails",
                   file=sys.stderr, flush=True)
             return shell_status(status)
         if crashed_before:
@@ -89,6 +90,7 @@ def main(args: List[str]) -> int:
               f"({summary}): Wine's own crash; running it once more", file=sys.stderr, flush=True)
         os.replace(report, report.with_name(report.name + ".crashed"))
         crashed_before = True
+
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1:]))
