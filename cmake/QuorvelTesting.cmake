@@ -23,6 +23,10 @@ if(CMAKE_CROSSCOMPILING)
                      EXCLUDE_FROM_ALL SYSTEM)
   endfunction()
   quorvel_add_gtest_sources()
+  # The tests' main for Windows is ours: it starts GoogleTest's watcher thread before the first
+  # test and waits until it runs (tests/wine/gtest_main.cpp says why).
+  set_property(TARGET gtest_main PROPERTY SOURCES "${PROJECT_SOURCE_DIR}/tests/wine/gtest_main.cpp")
+  target_link_libraries(gtest_main PRIVATE quorvel_warnings)
   # GoogleTest 1.12 defines these aliases itself; older sources do not.
   foreach(lib gtest gtest_main)
     if(NOT TARGET GTest::${lib})
@@ -53,7 +57,9 @@ function(quorvel_discover_tests target)
   if(CMAKE_CROSSCOMPILING)
     set(fixture)
     if(QUORVEL_WINE_FIXTURE)
-      set(fixture PROPERTIES FIXTURES_REQUIRED ${QUORVEL_WINE_FIXTURE})
+      # The report tells the wrapper that a crash of Wine's after it came after a complete run.
+      set(fixture XML_OUTPUT_DIR "${CMAKE_CURRENT_BINARY_DIR}/gtest-reports"
+                  PROPERTIES FIXTURES_REQUIRED ${QUORVEL_WINE_FIXTURE})
     endif()
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST ${fixture} ${ARGN})
   else()

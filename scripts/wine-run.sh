@@ -71,6 +71,18 @@ case "$1" in
     ;;
 esac
 
+# A GoogleTest program asked for its XML report (every test of the cross build is) is judged by
+# tests/harness/wine_once_more.py, which tells Wine's own crash after a complete passing report
+# from a failure of the program's, and runs only that crash once more, saying so.
+for arg in "$@"; do
+  case "$arg" in
+    --gtest_output=xml:*)
+      exec python3 "$(dirname "$0")/../tests/harness/wine_once_more.py" \
+        "${arg#--gtest_output=xml:}" wine "$@"
+      ;;
+  esac
+done
+
 # msvcrt writes text-mode stdout with CR LF line ends; strip the CRs so output parsed on this side
 # (gtest_discover_tests reads --gtest_list_tests) sees plain lines. pipefail keeps wine's status.
 wine "$@" | tr -d '\r'

@@ -31,7 +31,7 @@ from typing import Any, Dict, List, Optional, Tuple
 
 import websocket
 
-from harness.frames import HarnessError, Screenshot
+from harness.frames import HANG_LIMIT, HarnessError, Screenshot
 
 
 def end_group(process: subprocess.Popen) -> None:
@@ -118,7 +118,7 @@ class Browser:
         log.close()
         atexit.register(self.close)
         port_file = self.profile / "DevToolsActivePort"
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + HANG_LIMIT
         while not (port_file.exists() and port_file.read_text().count("\n") >= 1):
             if self.process.poll() is not None or time.monotonic() > deadline:
                 raise HarnessError("Chromium did not start: " + (self.profile / "chromium.log").read_text(errors="replace")[-2000:])
@@ -171,7 +171,7 @@ class Browser:
             raise HarnessError(f"{expression}: {r['exceptionDetails'].get('exception', {}).get('description')}")
         return r["result"].get("value")
 
-    def wait_for(self, expression: str, timeout: float = 10, what: str = "") -> Any:
+    def wait_for(self, expression: str, timeout: float = HANG_LIMIT, what: str = "") -> Any:
         deadline = time.monotonic() + timeout
         while True:
             value = self.evaluate(expression)

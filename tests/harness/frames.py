@@ -20,6 +20,11 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable, Optional, Set, Tuple
 
+# What a wait gives something that should come before it calls it hung: a window, a frame, an
+# exit, a server. Only a hang reaches it, so it is as long as the slowest busy machine needs.
+HANG_LIMIT = 60
+
+
 class HarnessError(Exception):
     """Something the test environment, not the program under test, got wrong or timed out on."""
 
@@ -132,7 +137,7 @@ def framematch(shot: Screenshot, origin: Optional[Tuple[int, int]] = (0, 0), blo
     return FrameMatch(True, line, int(m.group(1)), m.group(2), at, also)
 
 
-def until(get: Callable[[], object], what: str, timeout: float = 10.0):
+def until(get: Callable[[], object], what: str, timeout: float = HANG_LIMIT):
     """The first truthy thing get() gives, polled; AssertionError once the timeout runs out."""
     deadline = time.monotonic() + timeout
     while not (value := get()):
@@ -151,7 +156,7 @@ class Frames:
     STILL_PERIODS = 12
     STILL_AT_LEAST = 0.3
 
-    def __init__(self, read: Callable[[], FrameMatch], timeout: float = 10.0):
+    def __init__(self, read: Callable[[], FrameMatch], timeout: float = HANG_LIMIT):
         self.read = read
         self.timeout = timeout
         self.period: Optional[float] = None  # seconds between two new frames, as last measured

@@ -37,7 +37,7 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable, Dict, List, Optional, Sequence, Tuple
 
-from harness.frames import FrameMatch, HarnessError, Screenshot, framematch, tool as _tool
+from harness.frames import HANG_LIMIT, FrameMatch, HarnessError, Screenshot, framematch, tool as _tool
 
 REPO = Path(__file__).resolve().parents[2]
 
@@ -82,7 +82,7 @@ class Program:
 
     # --- window -------------------------------------------------------------------------------
 
-    def wait_window(self, name: str = "Quorvel", timeout: float = 30) -> int:
+    def wait_window(self, name: str = "Quorvel", timeout: float = HANG_LIMIT) -> int:
         """Waits until a visible window with exactly this name exists; remembers and returns its id."""
         pattern = "^" + re.escape(name) + "$"
         ids = self._xdotool_wait(["search", "--sync", "--onlyvisible", "--name", pattern], timeout)
@@ -120,7 +120,7 @@ class Program:
         g = self.geometry()
         return framematch(self.session.screenshot(), (g.x + origin[0], g.y + origin[1]), block, setting)
 
-    def wait_frame(self, timeout: float = 10, block: int = 2, setting: str = "any",
+    def wait_frame(self, timeout: float = HANG_LIMIT, block: int = 2, setting: str = "any",
                    accept: Callable[[FrameMatch], bool] = lambda m: m.ok) -> FrameMatch:
         """Polls the image area until ``accept`` likes what it shows; returns that match."""
         deadline = time.monotonic() + timeout
@@ -192,7 +192,7 @@ class Program:
     def running(self) -> bool:
         return self.proc.poll() is None
 
-    def wait_exit(self, timeout: float = 10) -> int:
+    def wait_exit(self, timeout: float = HANG_LIMIT) -> int:
         """Waits for the program to end; returns its exit status (negative: killed by that signal)."""
         try:
             return self.proc.wait(timeout)
@@ -288,7 +288,7 @@ class Session:
             write_end = -1
             # Xvfb writes the display number it took once it accepts connections.
             number = b""
-            deadline = time.monotonic() + 30
+            deadline = time.monotonic() + HANG_LIMIT
             while not number.endswith(b"\n"):
                 left = deadline - time.monotonic()
                 ready = select.select([read_end], [], [], max(left, 0))[0] if left > 0 else []

@@ -25,6 +25,8 @@ from harness.x11 import REPO, Screenshot, Session
 PROGRAM = os.environ.get("QUORVEL_PROGRAM", str(REPO / "build" / "linux" / "quorvel"))
 # Qt's own window decorations on Wayland: a border of a few pixels around the client area.
 MOST_FRAME = 8
+# Only keeps a hung program or compositor from hanging the test; a busy machine takes its time.
+HANG_LIMIT = 60
 
 
 class Weston:
@@ -44,7 +46,7 @@ class Weston:
                  "--socket=wayland-quorvel"],
                 env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                 start_new_session=True)
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + HANG_LIMIT
         while not (self.runtime / "wayland-quorvel").exists():
             if self.proc.poll() is not None or time.monotonic() > deadline:
                 raise RuntimeError("weston did not start; log:\n" + self.log()[-2000:])
@@ -104,26 +106,26 @@ class NativeWayland(unittest.TestCase):
         self.addCleanup(lambda: program.poll() is None and (os.killpg(program.pid, signal.SIGKILL), program.wait()))
         return weston, program, workdir
 
-    def test_window_appears_at_its_size_with_its_controls(self):
-        # What the client area looks like, drawn by the same program on X11 before anything is
-        # clicked.
+    def x11_picture(self) -> Screenshot:
+        """What the client area looks like, drawn by the same program on X11 before anything is
+        clicked."""
         with Session() as x11:
             app = x11.launch([PROGRAM])
             app.wait_window("Quorvel")
             g = app.geometry()
             self.assertEqual((g.width, g.height), CLIENT)
             expected = None
-            deadline = time.monotonic() + 10
+            deadline = time.monotonic() + HANG_LIMIT
             while expected is None or expected.pixel(300, 200) in ((0, 0, 0), (255, 255, 255)):
                 self.assertLess(time.monotonic(), deadline, "the window never painted on X11")
                 time.sleep(0.2)
                 expected = app.screenshot()
             time.sleep(0.5)
-            expected = app.screenshot()
+            return app.screenshot()
 
-        weston, program, workdir = self.start_on_weston()
-
-        deadline = time.monotonic() + 20
+    def wait_shown(self, expected, weston, program, workdir):
+        """Where the window shows on weston as on X11, and the screenshot it was found in."""
+        deadline = time.monotonic() + HANG_LIMIT
         while not (places := find(expected, shot := weston.screenshot())):
             if program.poll() is not None:
                 self.fail("quorvel ended on Wayland: " + (workdir / "quorvel.log").read_text(errors="replace"))
@@ -131,6 +133,12 @@ class NativeWayland(unittest.TestCase):
                 shot.save(workdir / "last.ppm")
                 self.fail("the window never appeared as on X11; weston log:\n" + weston.log()[-1500:])
             time.sleep(0.3)
+        return places, shot
+
+    def test_window_appears_at_its_size_with_its_controls(self):
+        expected = self.x11_picture()
+        weston, program, workdir = self.start_on_weston()
+        places, shot = self.wait_shown(expected, weston, program, workdir)
         self.assertEqual(len(places), 1, places)
         x, y = places[0]
         # At its size: the window's face colour ends within the frame's few pixels right of and
@@ -142,12 +150,13 @@ class NativeWayland(unittest.TestCase):
         self.assertLessEqual(below - (y + CLIENT[1]), MOST_FRAME)
 
     def test_compositor_gone_ends_it_with_a_message(self):
+        expected = self.x11_picture()
         weston, program, workdir = self.start_on_weston()
-        time.sleep(2)  # well past the start-up
-        self.assertIsNone(program.poll(), (workdir / "quorvel.log").read_text(errors="replace"))
+        # Past the start-up, however long a busy machine makes it: its window is on the screen.
+        self.wait_shown(expected, weston, program, workdir)
         os.killpg(weston.proc.pid, signal.SIGKILL)
         weston.proc.wait()
-        status = program.wait(10)
+        status = program.wait(HANG_LIMIT)
         out = (workdir / "quorvel.log").read_text(errors="replace")
         # A failure status of the toolkit's choosing (Qt 6.4 exits with 1, 6.8 with 255); a crash,
         # an abort included, would be a signal, which Popen reports as a negative status.

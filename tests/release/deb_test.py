@@ -195,12 +195,12 @@ class Deb(unittest.TestCase):
         app.focus()
         time.sleep(0.3)
         app.click(*START)
-        match = app.wait_frame(10, block=2, accept=lambda m: m.ok and m.setting == "spin")
+        match = app.wait_frame(block=2, accept=lambda m: m.ok and m.setting == "spin")
         self.assertTrue(match.ok, match.line)
         app.key("Escape")
         time.sleep(0.3)
         app.request_close()
-        self.assertEqual(app.wait_exit(10), 0, app.output())
+        self.assertEqual(app.wait_exit(), 0, app.output())
 
     def test_unpacked_program_opens_its_window_and_animates(self):
         with Session() as session:

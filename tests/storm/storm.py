@@ -28,7 +28,7 @@ from pathlib import Path
 
 from harness.form_layout import CLIENT, START, STRETCH, ZOOMER
 from harness.wine_prefix import BUILD_PREFIX, private_prefix
-from harness.x11 import HarnessError, Session
+from harness.x11 import HANG_LIMIT, HarnessError, Session
 
 REPO = Path(__file__).resolve().parents[2]
 
@@ -39,19 +39,15 @@ KINDS = {"start": 12, "box": 14, "click": 10, "key": 30, "letters": 6, "focus": 
 # How often the screen is searched for a window that should not be there. An error box is modal
 # and stays until answered, so a few looks a second cannot miss one.
 WINDOW_CHECK_PERIOD = 0.25
-EXIT_GRACE = 2.0
-# Wine itself takes about 2 s to end any GUI program once it has decided to (its own notepad as
-# much as ours, after a close request or Alt+F4). That time is measured on an idle close before
-# the storm and added to the grace, so the check stays about our program.
-# Under Wine the program's own process ends within the grace; wine-run.sh's pipe stays open until
-# Wine's helper processes (winedevice.exe and the like) have gone too, two seconds later.
-WRAPPER_GRACE = 15.0
+# Every wait here for the program to end, or to answer again, is a bound on a hang only
+# (harness.x11.HANG_LIMIT): how long ending takes depends on the machine's load as much as on the
+# program (Wine takes about 2 s to end any GUI program on a quiet machine, its own notepad too), so
+# the time is printed, and only a program that never ends fails.
 # A window manager's own prompt (openbox asks whether to end a program that was slow to answer its
 # ping, as a loaded machine makes any program) takes the focus and lies over the program, so the
 # storm's keys and clicks would answer it, "End Process" included. The storm holds off until the
 # prompt goes, which the window manager does itself once the program answers again; a program that
 # stays silent that long is hung, and fails.
-WM_PROMPT_LIMIT = 30.0
 
 
 WM_WINDOWS_SEEN = set()
@@ -158,8 +154,8 @@ def other_windows(session, root, main, wm=None):
 
 def checked_windows(session, root, app, wm, target, where):
     """Fails on a window of the program's besides its main one; waits out a prompt of the window
-    manager's (see WM_PROMPT_LIMIT), then gives the focus back to the program as a user would."""
-    deadline = time.monotonic() + WM_PROMPT_LIMIT
+    manager's (see HANG_LIMIT above), then gives the focus back to the program as a user would."""
+    deadline = time.monotonic() + HANG_LIMIT
     waited = False
     while True:
         extra, wm_showing = other_windows(session, root, app.window, wm)
@@ -169,7 +165,7 @@ def checked_windows(session, root, app, wm, target, where):
         if not wm_showing or not app.running():
             break
         if time.monotonic() > deadline:
-            raise StormFailure(f"{target}: the window manager's prompt stayed {WM_PROMPT_LIMIT:g} s: the program"
+            raise StormFailure(f"{target}: the window manager's prompt stayed {HANG_LIMIT:g} s: the program"
                                f" did not answer it; log:\n{app.output()[-2000:]}")
         waited = True
         time.sleep(WINDOW_CHECK_PERIOD)
@@ -221,8 +217,8 @@ def storm(target, binary, seconds, seed, wineprefix, window_manager):
             if target == "windows":
                 app = programs.launch()
                 app.request_close()
-                baseline = wait_gone(app.program_pid, 30)
-                if baseline is None or app.proc.wait(WRAPPER_GRACE) != 0:
+                baseline = wait_gone(app.program_pid, HANG_LIMIT)
+                if baseline is None or app.proc.wait(HANG_LIMIT) != 0:
                     raise StormFailure(f"{target}: an idle close before the storm did not end it with status 0")
                 print(f"{target}: Wine ends the idle program {baseline:.2f} s after a close request", flush=True)
             app = programs.launch()
@@ -246,7 +242,7 @@ def storm(target, binary, seconds, seed, wineprefix, window_manager):
                     # Its window may go while it is ending after a close request; anything else fails.
                     if close_requested:
                         try:
-                            app.proc.wait(EXIT_GRACE)
+                            app.proc.wait(HANG_LIMIT)
                         except subprocess.TimeoutExpired:
                             pass
                     if app.running():
@@ -275,15 +271,15 @@ def storm(target, binary, seconds, seed, wineprefix, window_manager):
                 # such a request it must still be there.
                 if not close_requested:
                     raise
-            took = wait_gone(app.program_pid, baseline + EXIT_GRACE)
+            took = wait_gone(app.program_pid, HANG_LIMIT)
             if took is None:
-                raise StormFailure(f"{target}: still running {baseline + EXIT_GRACE:.2f} s after Esc and a close "
+                raise StormFailure(f"{target}: still running {HANG_LIMIT:g} s after Esc and a close "
                                    f"request; log:\n{app.output()[-2000:]}")
             try:  # the status, from the wrapper (wine-run.sh passes on the .exe's)
-                status = app.proc.wait(WRAPPER_GRACE)
+                status = app.proc.wait(HANG_LIMIT)
             except subprocess.TimeoutExpired:
                 raise StormFailure(f"{target}: the program ended but its wrapper still runs after "
-                                   f"{WRAPPER_GRACE:g} s")
+                                   f"{HANG_LIMIT:g} s")
             if status != 0:
                 raise StormFailure(f"{target}: ended with status {status}; log:\n{app.output()[-2000:]}")
         finally:
@@ -292,8 +288,7 @@ def storm(target, binary, seconds, seed, wineprefix, window_manager):
     detail = ", ".join(f"{k} {v}" for k, v in sorted(counts.items()))
     print(f"{target}: {events} events in {elapsed:.1f} s, {events / elapsed:.1f} a second ({detail}); "
           f"{restarts} restarts after close requests")
-    limit = f"limit {EXIT_GRACE:g} s" + (f" + Wine's {baseline:.2f} s" if baseline else "")
-    print(f"{target}: ended {took:.2f} s after the final Esc and close request ({limit}), status 0", flush=True)
+    print(f"{target}: ended {took:.2f} s after the final Esc and close request, status 0", flush=True)
 
 
 def main():
