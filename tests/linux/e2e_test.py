@@ -19,7 +19,7 @@ import time
 import unittest
 
 from harness.form_layout import CLIENT, IMAGE, START
-from harness.frames import FrameMatch, Frames
+from harness.frames import HANG_LIMIT, FrameMatch, Frames
 from harness.x11 import REPO, HarnessError, Program, Session
 
 PROGRAM = os.environ.get("QUORVEL_PROGRAM", str(REPO / "build" / "linux" / "quorvel"))
@@ -38,7 +38,7 @@ class QuorvelTest(unittest.TestCase):
         app.wait_window("Quorvel")
         app.focus()
         # The first paint of the window, with its controls, before anything is looked at.
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + HANG_LIMIT
         while self.button_face(app) is None:
             if time.monotonic() > deadline:
                 self.fail("the window never painted its background")
@@ -69,7 +69,7 @@ class QuorvelTest(unittest.TestCase):
         """The animation has stopped, and its last frame stays."""
         return self.frames(app).assert_still()
 
-    def wait_actions(self, app, wm, settled=lambda actions: True, timeout=10.0):
+    def wait_actions(self, app, wm, settled=lambda actions: True, timeout=HANG_LIMIT):
         """What the window manager offers once it manages the window and no longer offers a resize
         (a window manager may offer one until the program has fixed the size)."""
         deadline = time.monotonic() + timeout
@@ -99,7 +99,7 @@ class Startup(QuorvelTest):
         self.assertNotRegex(hints, r"maximum size")
         # The program's icon, offered in the sizes task bars and title bars pick from. It comes
         # just after the window is first painted, not before the window appears.
-        deadline = time.monotonic() + 5
+        deadline = time.monotonic() + HANG_LIMIT
         while True:
             name = self.session.run(["xprop", "-id", str(app.window), "WM_NAME", "_NET_WM_ICON"]).stdout
             if "Icon (" in name or time.monotonic() > deadline:
@@ -259,7 +259,7 @@ class WindowManager(QuorvelTest):
             strips = ((CLIENT[0], 0, g.width - CLIENT[0], g.height), (0, CLIENT[1], CLIENT[0], g.height - CLIENT[1]))
             return {p for s in strips for a in [shot.crop(*s).pixels] for p in (a[i:i + 3] for i in range(0, len(a), 3))}
 
-        deadline = time.monotonic() + 5
+        deadline = time.monotonic() + HANG_LIMIT
         while True:
             shot = app.screenshot()
             designed_same, rest = shot.crop(0, 0, *CLIENT) == before, beyond(shot)
@@ -278,7 +278,7 @@ class WindowManager(QuorvelTest):
         self.assertEqual(app.screenshot().crop(IMAGE.width, 0, CLIENT[0] - IMAGE.width, CLIENT[1]),
                          before.crop(IMAGE.width, 0, CLIENT[0] - IMAGE.width, CLIENT[1]))
 
-    def wait_geometry(self, app, accept, timeout=5.0):
+    def wait_geometry(self, app, accept, timeout=HANG_LIMIT):
         deadline = time.monotonic() + timeout
         while not accept(g := app.geometry()):
             self.assertLess(time.monotonic(), deadline, f"the window stayed at {g}")
@@ -315,7 +315,7 @@ class KWinWaylandSession(Session):
                             env, None, self.workdir / "kwin.log")
         self.programs.append(self.kwin)
         told = self.workdir / "display"
-        deadline = time.monotonic() + 30
+        deadline = time.monotonic() + HANG_LIMIT
         while not (told.exists() and told.read_text().strip()):
             if time.monotonic() > deadline:
                 raise HarnessError(f"kwin_wayland did not start XWayland; log:\n{self.kwin.output()[-2000:]}")
@@ -345,7 +345,7 @@ class KWinWaylandSession(Session):
                      ["org.kde.kwin.Scripting.start"]):
             subprocess.run(["dbus-send", "--session", "--dest=org.kde.KWin", "--print-reply", "/Scripting", *call],
                            env=env, check=True, capture_output=True, timeout=30)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + HANG_LIMIT
         while True:
             # Only the script's own lines: KWin names the script's file, mark and all, in its errors.
             said = [json.loads(line.split(mark + " ", 1)[1]) for line in self.kwin.output().splitlines()
@@ -369,7 +369,7 @@ class KWinWayland(QuorvelTest):
         self.session.start()
 
     def wait_kwin_window(self):
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + HANG_LIMIT
         while "Quorvel" not in (windows := self.session.windows()):
             if time.monotonic() > deadline:
                 self.fail(f"KWin never had the window: {windows}")

@@ -17,7 +17,7 @@ from pathlib import Path
 
 from harness.form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER, read
 from harness.wine_prefix import private_prefix
-from harness.frames import FrameMatch, Frames, framematch
+from harness.frames import HANG_LIMIT, FrameMatch, Frames, framematch
 from harness.x11 import Session
 from icon_file import read_dib, read_ico
 
@@ -120,7 +120,7 @@ class OwnFrameTest(WindowsProgramTest):
         # A double click on the caption maximises, as the maximise button does.
         self.session.run(["xdotool", "mousemove", "--window", str(self.app.window), "100", "8",
                           "click", "--repeat", "2", "--delay", "80", "1"])
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + HANG_LIMIT
         while self.app.geometry().width <= client[0] + 10:
             self.assertLess(time.monotonic(), deadline, "the window was not maximised")
             time.sleep(0.1)
@@ -128,7 +128,7 @@ class OwnFrameTest(WindowsProgramTest):
         # exactly as before once repainted, and the rest of the screen below and right of the
         # designed area the form's background.
         column = lambda shot: shot.crop(IMAGE.width, 0, client[0] - IMAGE.width, client[1])  # noqa: E731
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + HANG_LIMIT
         while column(after := self.client(client)[0]) != column(before) and time.monotonic() < deadline:
             time.sleep(0.1)
         at = self.found.at
@@ -144,12 +144,12 @@ class OwnFrameTest(WindowsProgramTest):
         self.app.key("Escape")
         self.session.run(["xdotool", "mousemove", "--window", str(self.app.window), "100", "8",
                           "click", "--repeat", "2", "--delay", "80", "1"])
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + HANG_LIMIT
         while self.app.geometry().width > client[0] + 10:
             self.assertLess(time.monotonic(), deadline, "the window was not restored")
             time.sleep(0.1)
 
-    def wait_found(self, accept=lambda m: m.ok, timeout=10) -> FrameMatch:
+    def wait_found(self, accept=lambda m: m.ok, timeout=HANG_LIMIT) -> FrameMatch:
         """A frame anywhere on the screen (the frame Wine draws moves the client area)."""
         deadline = time.monotonic() + timeout
         while not accept(m := framematch(self.session.screenshot(), find=True)):
