@@ -10,7 +10,7 @@ The seed is printed first; the same seed replays the same storm (timing aside). 
 honoured once no animation runs, so the program may end during the storm: that is correct only
 after a close request and with status 0, and it is then started again. Fails (exit 1) on a crash,
 a non-zero status, an exit nobody asked for, a second top-level window (an error box: Qt's message
-box, Wine's MessageBox or its crash dialog) or a program that does not end within 2 s of the final
+box, Wine's MessageBox or its crash dialog) or a program that does not end (within a bound against a hang) after the final
 Esc and close request.
 
 The Windows program runs under Wine in a copy of the build's prefix of its own, as the end-to-end
@@ -40,7 +40,7 @@ KINDS = {"start": 12, "box": 14, "click": 10, "key": 30, "letters": 6, "focus": 
 # and stays until answered, so a few looks a second cannot miss one.
 WINDOW_CHECK_PERIOD = 0.25
 # Every wait here for the program to end, or to answer again, is a bound on a hang only
-# (harness.x11.HANG_LIMIT): how long ending takes depends on the machine's load as much as on the
+# (harness.frames.HANG_LIMIT): how long ending takes depends on the machine's load as much as on the
 # program (Wine takes about 2 s to end any GUI program on a quiet machine, its own notepad too), so
 # the time is printed, and only a program that never ends fails.
 # A window manager's own prompt (openbox asks whether to end a program that was slow to answer its
