@@ -6,6 +6,7 @@ with eyes and hands for it: grim for screenshots, wtype for keys.
     with Compositor("sway") as c:              # headless, pixman renderer, a runtime dir of its own
         app = c.launch(["build/linux/quorvel"])
         c.key("space")                         # to the focused window, through a virtual keyboard
+        c.wtype("-M", "shift", "-k", "Tab")    # anything else wtype sends
         shot = c.screenshot()                  # the whole output, exactly
         c.windows()                            # sway only: its tree's windows, floating or tiled
 
@@ -69,7 +70,8 @@ def available(name: str) -> Optional[str]:
     """None when the compositor can be tried here; otherwise why not, for a skip."""
     command = compositors()[name]
     if shutil.which(command) is None:
-        return f"{command} is not installed (scripts/install-deps.sh test installs it where the release has it)"
+        return (f"{command} is not installed: scripts/install-deps.sh test installs it where the release "
+                "packages it (labwc from Debian 13 on; Debian 12 has none)")
     for tool in ("grim", "wtype"):
         if shutil.which(tool) is None:
             return f"{tool} is not installed: run scripts/install-deps.sh test"
@@ -151,6 +153,8 @@ class Compositor:
         self.programs: List[Program] = []
         self.display: Optional[str] = None
         self._compositor: Optional[Program] = None
+        self._keyboard: Optional[Program] = None
+        self._keys_sent = False
 
     def __enter__(self) -> "Compositor":
         try:
@@ -194,6 +198,11 @@ class Compositor:
             time.sleep(0.05)
         # The socket exists before the output does; a first screenshot proves both are there.
         self._wait(lambda: self._try_screenshot() is not None, "the output to show", timeout)
+        # A headless seat has no keyboard, so a client binds none, and one wtype's virtual keyboard
+        # lives only as long as it runs: its keys would come before the client has bound the
+        # keyboard it brought, and be lost. One virtual keyboard held for the whole session keeps
+        # the seat a keyboard; each wtype's keys then only switch its keymap, in order with them.
+        self._keyboard = self._spawn(["wtype", "-s", "2000000000"], self.workdir / "keyboard.log", self.env())
 
     def _write_config(self) -> Path:
         w, h = self.screen
@@ -293,12 +302,14 @@ class Compositor:
     def key(self, *keys: str) -> None:
         """Presses and releases each key (xkb keysym names: "Escape", "space", "Tab") in turn, to
         the window with the keyboard focus."""
-        # wtype makes a new virtual keyboard each time; -s 1000 first lets the client take its
-        # keymap before the first key arrives, which it would otherwise read with the wrong one.
-        args = ["wtype", "-s", "1000"]
-        for key in keys:
-            args += ["-k", key]
-        self.run(args)
+        self.wtype(*(a for key in keys for a in ("-k", key)))
+
+    def wtype(self, *args: str) -> None:
+        """wtype with these arguments (keys, modifiers, text), to the window with the focus."""
+        # The first keys wait a second, for the held keyboard and the client that binds it to be
+        # there (nothing tells when they are).
+        self.run(["wtype", *(["-s", "1000"] if not self._keys_sent else []), *args])
+        self._keys_sent = True
 
     def windows(self) -> List[Window]:
         """sway only: the windows in its tree (a window without a title is left out)."""
@@ -333,6 +344,17 @@ class Compositor:
             raise HarnessError(f"{len(found)} windows named {name!r}: {found}")
         return found[0]
 
+    def close_window(self, name: str = "Quorvel") -> None:
+        """sway only: asks the window of that title to close, as its close button would."""
+        self.swaymsg(f'[title="^{name}$"] kill')
+
+    def swaymsg(self, command: str) -> str:
+        """sway only: a command to sway over its IPC; raises if sway refuses it."""
+        r = self.run(["swaymsg", "--socket", self._sway_socket(), "-r", command])
+        if any(not reply.get("success") for reply in json.loads(r.stdout)):
+            raise HarnessError(f"sway refused {command!r}: {r.stdout.strip()}")
+        return r.stdout
+
     def _sway_socket(self) -> str:
         sockets = sorted(self.runtime.glob("sway-ipc.*.sock"))
         if not sockets:
@@ -343,6 +365,9 @@ class Compositor:
         for program in self.programs:
             program.kill()
         self.programs.clear()
+        if self._keyboard is not None:
+            self._keyboard.kill()
+            self._keyboard = None
         if self._compositor is not None:
             self._compositor.kill()
             self._compositor = None
