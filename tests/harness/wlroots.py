@@ -18,12 +18,10 @@ and the compositor. QUORVEL_E2E_KEEP=1 keeps the work directory with the logs.
 """
 
 import atexit
-import grp
 import json
 import os
 import pwd
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
@@ -31,6 +29,7 @@ from dataclasses import dataclass
 from pathlib import Path
 from typing import Callable, Dict, List, Optional, Sequence
 
+from harness import x11
 from harness.x11 import Geometry, HarnessError, Screenshot
 
 USER = os.environ.get("QUORVEL_WAYLAND_USER", "quorvel-wayland")
@@ -104,37 +103,16 @@ class Window:
     client: Geometry
 
 
-class Program:
-    """A program run as the session's user on the compositor, in its own process group."""
+class Program(x11.Program):
+    """A program run as the session's user on the compositor, in its own process group: the X11
+    harness's, less its window (nothing of X is there), and started here rather than by it."""
 
     def __init__(self, argv: Sequence[str], proc: subprocess.Popen, log: Path):
+        self.session = None
         self.argv = list(argv)
-        self.proc = proc
         self.log_path = log
-
-    def running(self) -> bool:
-        return self.proc.poll() is None
-
-    def wait_exit(self, timeout: float = 10) -> int:
-        try:
-            return self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise HarnessError(f"{self.argv[0]} still running after {timeout} s; log:\n{self.output()[-2000:]}")
-
-    def output(self) -> str:
-        return self.log_path.read_text(errors="replace")
-
-    def kill(self) -> None:
-        for sig, grace in ((signal.SIGTERM, 2.0), (signal.SIGKILL, 5.0)):
-            try:
-                os.killpg(self.proc.pid, sig)
-            except (ProcessLookupError, PermissionError):
-                break
-            try:
-                self.proc.wait(grace)
-                break
-            except subprocess.TimeoutExpired:
-                pass
+        self.window = None
+        self.proc = proc
 
 
 class Compositor:
