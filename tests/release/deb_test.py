@@ -37,6 +37,9 @@ RELEASES = ("bookworm", "trixie")
 HOST_ARCH = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
 ARCH = os.environ.get("QUORVEL_DEB_ARCH") or HOST_ARCH
 EMULATOR = shlex.split(os.environ.get("QUORVEL_EMULATOR", ""))
+FOREIGN = ARCH != HOST_ARCH
+# How apt names this architecture's packages: with their architecture where it is not the machine's.
+SUFFIX = f":{ARCH}" if FOREIGN else ""
 EMULATOR_PACKAGE = "qemu-user"  # qemu-aarch64 and its kin, run explicitly (no binfmt handler)
 # The Debian architecture of an ELF file, from the machine readelf names in its header.
 ELF_MACHINES = {"Advanced Micro Devices X86-64": "amd64", "AArch64": "arm64", "Intel 80386": "i386"}
@@ -142,7 +145,7 @@ class Deb(unittest.TestCase):
         result = run(["apt-get", "install", "--simulate", "-o", "Debug::NoLocking=1", *options,
                       f"./{self.deb.name}"], cwd=self.deb.parent)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertRegex(result.stdout, r"(?m)^Inst quorvel(:\S+)? ")
+        self.assertRegex(result.stdout, rf"(?m)^Inst quorvel{SUFFIX} ")
         return result.stdout
 
     def test_apt_resolves_its_dependencies(self):
@@ -153,9 +156,14 @@ class Deb(unittest.TestCase):
         # archive's package lists, as on a clean machine.
         if not glob.glob("/var/lib/apt/lists/*_Packages*"):
             self.skipTest("no package lists to resolve from (apt-get update fills them)")
-        out = self.simulate_install("-o", "Dir::State::status=/dev/null")
+        options = ["-o", "Dir::State::status=/dev/null"]
+        if FOREIGN:
+            # With no dpkg in the status, apt 3 (Debian 13) leaves out the foreign architectures
+            # dpkg knows: they are named.
+            options += ["-o", f"APT::Architectures::={HOST_ARCH}", "-o", f"APT::Architectures::={ARCH}"]
+        out = self.simulate_install(*options)
         for package in ("libc6", "libqt6widgets6", "qt6-qpa-plugins"):
-            self.assertRegex(out, rf"(?m)^Inst {re.escape(package)}(:\S+)? ")
+            self.assertRegex(out, rf"(?m)^Inst {re.escape(package)}{SUFFIX} ")
 
     def test_desktop_entry_and_metainfo_validate(self):
         entry = self.root / "usr/share/applications/quorvel.desktop"
@@ -183,8 +191,7 @@ class Deb(unittest.TestCase):
             self.skipTest(f"built on {here or 'an unknown release'}, not one of {RELEASES}")
         # This machine already has the libraries of its own release's architecture: only the
         # newer releases are new. Another architecture's are proven on each release, this one too.
-        foreign = ARCH != HOST_ARCH
-        releases = RELEASES[RELEASES.index(here) + (0 if foreign else 1):]
+        releases = RELEASES[RELEASES.index(here) + (0 if FOREIGN else 1):]
         if not releases:
             self.skipTest(f"built on {here}, the newest supported Debian release: there is no newer "
                           "one to install it on, and an older one lacks what it needs")
@@ -194,7 +201,7 @@ class Deb(unittest.TestCase):
         # Another architecture's packages, and the emulator to run them, in the root.
         setup = (f"dpkg --add-architecture {ARCH} && apt-get update -q && DEBIAN_FRONTEND=noninteractive "
                  f"apt-get install -y -q --no-install-recommends {EMULATOR_PACKAGE} && "
-                 if foreign else "")
+                 if FOREIGN else "")
         for release in releases:
             with self.subTest(release=release):
                 work = Path(tempfile.mkdtemp(prefix=f"quorvel-{release}-", dir="/var/tmp"))
@@ -208,7 +215,7 @@ class Deb(unittest.TestCase):
                                  f"{setup}cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "
                                  f"--no-install-recommends ./{self.deb.name}"], timeout=900)
                 self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
-                self.assertRegex(installed.stdout, r"(?m)^Setting up quorvel(:\S+)? ")
+                self.assertRegex(installed.stdout, rf"(?m)^Setting up quorvel{SUFFIX} ")
                 with Session() as session:
                     # The program reaches the display through its abstract socket, which a root
                     # of its own does not hide.
