@@ -13,8 +13,8 @@ with eyes and hands for it: grim for screenshots, wtype for keys.
 These compositors refuse to run as root, so when the tests run as root everything here (the
 compositor, the program and the tools that talk to it) runs as QUORVEL_WAYLAND_USER (default
 quorvel-wayland), a system user without a home or a login that is made on first use; run as
-anyone else, it all runs as that user. Leaving the ``with`` block kills every program it started
-and the compositor. QUORVEL_E2E_KEEP=1 keeps the work directory with the logs.
+anyone else, it all runs as the one running them. Leaving the ``with`` block kills every program it
+started and the compositor. QUORVEL_E2E_KEEP=1 keeps the work directory with the logs.
 """
 
 import atexit
