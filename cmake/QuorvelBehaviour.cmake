@@ -2,17 +2,19 @@
 # each driver tests/behaviour/drivers.txt lists for the preset:
 #
 #   quorvel_behaviour_tests(PREFIX PRESET target [FIXTURE name] [LABELS label...]
-#                           [MODULES python_module...] [ENVIRONMENT var=value...])
+#                           [MODULES python_module...] [ENVIRONMENT var=value...]
+#                           [DRIVERS name...])
 #
 # adds a test PREFIX.DRIVER.Class.test_name for every case and driver, with QUORVEL_DRIVER naming
 # the driver and QUORVEL_TARGET the program it runs (the program, quorvel.exe or the page's
 # folder), besides the ENVIRONMENT given. MODULES are what the preset's drivers import beyond Pillow.
-# A case the driver cannot do is skipped, and CTest shows it as skipped.
+# A case the driver cannot do is skipped, and CTest shows it as skipped. DRIVERS keeps only those
+# of the preset's drivers (a cross build's emulator runs under Xvfb, not under a compositor).
 set(QUORVEL_BEHAVIOUR_DIR "${PROJECT_SOURCE_DIR}/tests/behaviour")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QUORVEL_BEHAVIOUR_DIR}/drivers.txt")
 
 function(quorvel_behaviour_tests prefix preset target)
-  cmake_parse_arguments(PARSE_ARGV 3 arg "" "FIXTURE" "LABELS;MODULES;ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "FIXTURE" "LABELS;MODULES;ENVIRONMENT;DRIVERS")
   # Screenshots of the browsers and compositors come as PNG, which Pillow reads.
   quorvel_find_python(python MODULES PIL ${arg_MODULES})
   file(STRINGS "${QUORVEL_BEHAVIOUR_DIR}/drivers.txt" rows REGEX "^[a-z]")
@@ -23,6 +25,9 @@ function(quorvel_behaviour_tests prefix preset target)
       continue()
     endif()
     set(driver ${CMAKE_MATCH_1})
+    if(arg_DRIVERS AND NOT driver IN_LIST arg_DRIVERS)
+      continue()
+    endif()
     quorvel_python_cases(tests FILE "${QUORVEL_BEHAVIOUR_DIR}/behaviour_test.py"
       NAME ${prefix}.${driver}.@CASE@ PYTHON "${python}"
       COMMAND "${python}" "${QUORVEL_BEHAVIOUR_DIR}/behaviour_test.py" -v @CASE@)

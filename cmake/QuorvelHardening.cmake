@@ -1,4 +1,4 @@
-# Exploit mitigations for what a host (Linux) build produces: stack canaries, checked libc calls,
+# Exploit mitigations for what a Linux build produces (native or cross): stack canaries, checked libc calls,
 # a position-independent executable and a relocation table that is read-only before main runs.
 # Cross builds for Windows get ASLR and DEP from their toolchain file instead.
 #
@@ -7,7 +7,7 @@
 option(QUORVEL_HARDENING "Build host executables with stack protector, _FORTIFY_SOURCE, PIE and full RELRO"
        ON)
 
-if(NOT QUORVEL_HARDENING OR CMAKE_CROSSCOMPILING OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+if(NOT QUORVEL_HARDENING OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()
 endif()
 

@@ -3,7 +3,7 @@ include(GoogleTest)
 # Native builds use the system's GoogleTest. A cross build cannot link the host's libgtest, so it
 # compiles Debian's GoogleTest sources with the cross toolchain and offers the same GTest:: target
 # names, so test CMake code is the same for every build.
-if(CMAKE_CROSSCOMPILING)
+if(CMAKE_CROSSCOMPILING AND WIN32)
   set(QUORVEL_GTEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH
       "GoogleTest sources compiled with the cross toolchain (Debian package googletest)")
   if(NOT EXISTS "${QUORVEL_GTEST_SOURCE_DIR}/googletest/CMakeLists.txt")

@@ -21,6 +21,16 @@ test_packages+=(xvfb xdotool x11-utils imagemagick libx11-dev)
 # Maximising and the storms under real window managers (xfwm4 reaches its settings over a session
 # bus), and the program on Wayland under weston's headless compositor.
 test_packages+=(xfwm4 dbus-daemon icewm openbox weston)
+# The wlroots desktops, natively on Wayland: sway and Wayfire, and labwc where the release has it
+# (Debian 13 on); grim's screenshots and wtype's keys through their wlroots protocols.
+test_packages+=(sway wayfire grim wtype)
+. /etc/os-release 2>/dev/null || true
+[ "${VERSION_CODENAME:-}" = bookworm ] || test_packages+=(labwc)
+# The linux-arm64 preset: Debian's cross compiler, multiarch Qt and GoogleTest for arm64 beside the
+# build machine's, and the user-mode emulator its tests run the program through (explicitly: no
+# binfmt handler is registered).
+test_packages+=(crossbuild-essential-arm64 qemu-user qt6-base-dev:arm64 qt6-qpa-plugins:arm64
+  libxcb1-dev:arm64 libgtest-dev:arm64)
 # GNOME's window manager, which lets the user resize a window that only refuses it in its Motif hints.
 test_packages+=(mutter)
 # KDE's, which does the same, with the Breeze frame its users see (KWin draws no frame without it).
@@ -88,11 +98,14 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
-# An i386 package on a 64-bit system needs that architecture known to dpkg before the update.
-if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && [ "$(dpkg --print-architecture)" != i386 ] &&
-  ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $sudo dpkg --add-architecture i386
-fi
+# A package of another architecture (i386, arm64) needs that architecture known to dpkg before
+# the update.
+for arch in i386 arm64; do
+  if printf '%s\n' "${missing[@]}" | grep -q ":$arch\$" && [ "$(dpkg --print-architecture)" != "$arch" ] &&
+    ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    $sudo dpkg --add-architecture "$arch"
+  fi
+done
 $sudo apt-get update -q
 # A release that lacks a package gets one message naming all it lacks, before apt starts on any.
 unknown=()

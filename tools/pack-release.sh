@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Packs one preset's built tree into its release file, the same bytes from the same commit
 # whatever the folder, the clock, the time zone, the locale or the umask:
-#   pack-release.sh linux|windows|web OUT_DIR
-# puts quorvel_VERSION-1_amd64.deb, quorvel-VERSION-windows-x86.zip or quorvel-VERSION-web.zip
+#   pack-release.sh linux|linux-arm64|windows|web OUT_DIR
+# puts quorvel_VERSION-1_amd64.deb, quorvel_VERSION-1_arm64.deb, quorvel-VERSION-windows-x86.zip or
+# quorvel-VERSION-web.zip
 # in OUT_DIR. scripts/release.sh builds the trees and calls it; the release tests call it again
 # on the same trees, at another time, and want the same bytes.
 #
@@ -14,8 +15,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ $# -ne 2 ] || [[ ! "$1" =~ ^(linux|windows|web)$ ]]; then
-  echo "usage: $0 linux|windows|web OUT_DIR" >&2
+if [ $# -ne 2 ] || [[ ! "$1" =~ ^(linux|linux-arm64|windows|web)$ ]]; then
+  echo "usage: $0 linux|linux-arm64|windows|web OUT_DIR" >&2
   exit 2
 fi
 preset=$1

@@ -6,13 +6,15 @@ states are checked through the motion they select: spin (both unchecked), zoomer
 
     python3 tests/linux/e2e_test.py [-v] [Startup.test_window_as_laid_out ...]
 
-QUORVEL_PROGRAM names the program (default build/linux/quorvel); QUORVEL_TOOLS_DIR says where
-framematch and x11close are (CTest sets both).
+QUORVEL_PROGRAM names the program (default build/linux/quorvel); QUORVEL_EMULATOR, a command put
+in front of it (as "qemu-aarch64 -L /" for an arm64 build); QUORVEL_TOOLS_DIR says where
+framematch and x11close are (CTest sets them).
 """
 
 import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import time
@@ -23,6 +25,7 @@ from harness.frames import HANG_LIMIT, FrameMatch, Frames
 from harness.x11 import REPO, HarnessError, Program, Session
 
 PROGRAM = os.environ.get("QUORVEL_PROGRAM", str(REPO / "build" / "linux" / "quorvel"))
+COMMAND = [*shlex.split(os.environ.get("QUORVEL_EMULATOR", "")), PROGRAM]
 
 
 class QuorvelTest(unittest.TestCase):
@@ -34,7 +37,7 @@ class QuorvelTest(unittest.TestCase):
         self.addCleanup(self.session.close)
 
     def launch(self, argv=(), env=None) -> Program:
-        app = self.session.launch([PROGRAM, *argv], env=env)
+        app = self.session.launch([*COMMAND, *argv], env=env)
         app.wait_window("Quorvel")
         app.focus()
         # The first paint of the window, with its controls, before anything is looked at.
@@ -130,7 +133,7 @@ class NoDisplay(unittest.TestCase):
     def run_without(self, env_changes):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         env.update(env_changes)
-        return subprocess.run([PROGRAM], env=env, capture_output=True, text=True, timeout=30)
+        return subprocess.run(COMMAND, env=env, capture_output=True, text=True, timeout=30)
 
     def test_reports_instead_of_crashing(self):
         cases = {
@@ -169,7 +172,7 @@ class DisplayLoss(QuorvelTest):
 
     def test_a_display_of_256_colours_is_refused(self):
         with Session(screen="1024x768x8") as session:
-            r = subprocess.run([PROGRAM], env=session.env(), capture_output=True, text=True, timeout=30)
+            r = subprocess.run(COMMAND, env=session.env(), capture_output=True, text=True, timeout=30)
         self.assertEqual(r.returncode, 1, r.stderr)
         self.assertEqual(r.stderr, "error: Quorvel needs a display of more than 256 colours, and this "
                                    "one has 256 (8 bits per pixel).\n")
@@ -377,7 +380,7 @@ class KWinWayland(QuorvelTest):
         return windows["Quorvel"]
 
     def test_on_xwayland_keeps_the_size(self):
-        app = self.session.launch([PROGRAM])
+        app = self.session.launch(COMMAND)
         app.wait_window("Quorvel")
         actions = self.wait_actions(app, "kwin_wayland", lambda a: "MOVE" in a)
         self.assertFalse({"MAXIMIZE_HORZ", "MAXIMIZE_VERT"} & set(actions), actions)
@@ -388,7 +391,7 @@ class KWinWayland(QuorvelTest):
 
     def test_natively_keeps_the_size(self):
         # KWin draws the frame, so its title bar shows no maximise button for this window.
-        self.session.launch([PROGRAM], env=self.session.wayland_env())
+        self.session.launch(COMMAND, env=self.session.wayland_env())
         window = self.wait_kwin_window()
         self.assertEqual((window["resizeable"], window["maximizable"]), (False, False), window)
 

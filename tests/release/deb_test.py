@@ -1,15 +1,20 @@
 """The release's .deb (scripts/release.sh) as a user gets it: what it holds, unpacked into a folder
 of its own, its desktop files checked by the desktop's own validators, its program started on a
 private Xvfb, its dependencies resolved by apt, the package judged by lintian, and installed with
-apt on a fresh root of each newer supported Debian release and started there.
+apt on a fresh root of each supported Debian release it is for and started there.
 
     QUORVEL_RELEASE_DIR=build/release QUORVEL_BUILD_PROGRAM=build/linux/quorvel \
     QUORVEL_TOOLS_DIR=build/linux/tools python3 -m unittest -v deb_test
+
+The .deb of another architecture (QUORVEL_DEB_ARCH, arm64 for the linux-arm64 preset) goes
+through the same, its program run through QUORVEL_EMULATOR ("qemu-aarch64 -L /"), and it is
+installed on every supported release from this one on, with that architecture added to the root.
 """
 
 import glob
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -31,6 +36,15 @@ REPO = Path(__file__).resolve().parents[2]
 RELEASES = tuple(line.split()[1]
                  for line in (REPO / "tools" / "debian-releases").read_text().splitlines()
                  if line.strip() and not line.startswith("#"))
+HOST_ARCH = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
+ARCH = os.environ.get("QUORVEL_DEB_ARCH") or HOST_ARCH
+EMULATOR = shlex.split(os.environ.get("QUORVEL_EMULATOR", ""))
+FOREIGN = ARCH != HOST_ARCH
+# How apt names this architecture's packages: with their architecture where it is not the machine's.
+SUFFIX = f":{ARCH}" if FOREIGN else ""
+EMULATOR_PACKAGE = "qemu-user"  # qemu-aarch64 and its kin, run explicitly (no binfmt handler)
+# The Debian architecture of an ELF file, from the machine readelf names in its header.
+ELF_MACHINES = {"Advanced Micro Devices X86-64": "amd64", "AArch64": "arm64", "Intel 80386": "i386"}
 
 
 def this_release() -> str:
@@ -61,7 +75,7 @@ def package_of(path: str) -> str:
 class Deb(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.deb = release_file("quorvel_*.deb", os.environ.get("QUORVEL_BUILD_PROGRAM", ""))
+        cls.deb = release_file(f"quorvel_*_{ARCH}.deb", os.environ.get("QUORVEL_BUILD_PROGRAM", ""))
         cls.root = Path(tempfile.mkdtemp(prefix="quorvel-deb-"))
         subprocess.run(["dpkg-deb", "-x", str(cls.deb), str(cls.root)], check=True)
 
@@ -101,8 +115,10 @@ class Deb(unittest.TestCase):
         for library in ("libQt6Widgets.so.6", "libQt6Gui.so.6", "libQt6Core.so.6", "libstdc++.so.6",
                         "libc.so.6"):
             self.assertIn(library, needed)
-        ldd = run(["ldd", program], check=True).stdout
+        ldd = run(self.list_libraries(program), check=True).stdout
         found = dict(re.findall(r"(?m)^\s*(\S+) => (/\S+)", ldd))
+        # The loader, which aarch64's programs name among their libraries, is listed by its path.
+        found.update((os.path.basename(path), path) for path in re.findall(r"(?m)^\s*(/\S+) \(", ldd))
         depends = self.dependencies()
         for library in needed:
             with self.subTest(library=library):
@@ -111,8 +127,16 @@ class Deb(unittest.TestCase):
         # The platform plugin is loaded at run time, not linked: it is named by hand.
         self.assertIn("qt6-qpa-plugins", depends)
         self.assertEqual(self.field("Package"), "quorvel")
-        self.assertEqual(self.field("Architecture"),
-                         run(["dpkg", "--print-architecture"], check=True).stdout.strip())
+        machine = re.search(r"(?m)^\s*Machine:\s*(.+)$", run(["readelf", "-h", program], check=True).stdout)
+        self.assertEqual(self.field("Architecture"), ELF_MACHINES.get(machine.group(1).strip()), machine.group(0))
+
+    @staticmethod
+    def list_libraries(program: str) -> list:
+        """ldd's listing; for another architecture's program, its own loader's under the emulator."""
+        if not EMULATOR:
+            return ["ldd", program]
+        loader = re.search(r"interpreter: ([^]]+)\]", run(["readelf", "-l", "-W", program], check=True).stdout)
+        return [*EMULATOR, loader.group(1), "--list", program]
 
     def dependencies(self) -> set:
         """The packages the Depends field names, alternatives included, without versions."""
@@ -123,7 +147,7 @@ class Deb(unittest.TestCase):
         result = run(["apt-get", "install", "--simulate", "-o", "Debug::NoLocking=1", *options,
                       f"./{self.deb.name}"], cwd=self.deb.parent)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertRegex(result.stdout, r"(?m)^Inst quorvel ")
+        self.assertRegex(result.stdout, rf"(?m)^Inst quorvel{SUFFIX} ")
         return result.stdout
 
     def test_apt_resolves_its_dependencies(self):
@@ -134,9 +158,14 @@ class Deb(unittest.TestCase):
         # archive's package lists, as on a clean machine.
         if not glob.glob("/var/lib/apt/lists/*_Packages*"):
             self.skipTest("no package lists to resolve from (apt-get update fills them)")
-        out = self.simulate_install("-o", "Dir::State::status=/dev/null")
+        options = ["-o", "Dir::State::status=/dev/null"]
+        if FOREIGN:
+            # With no dpkg in the status, apt 3 (Debian 13) leaves out the foreign architectures
+            # dpkg knows: they are named.
+            options += ["-o", f"APT::Architectures::={HOST_ARCH}", "-o", f"APT::Architectures::={ARCH}"]
+        out = self.simulate_install(*options)
         for package in ("libc6", "libqt6widgets6", "qt6-qpa-plugins"):
-            self.assertRegex(out, rf"(?m)^Inst {re.escape(package)} ")
+            self.assertRegex(out, rf"(?m)^Inst {re.escape(package)}{SUFFIX} ")
 
     def test_desktop_entry_and_metainfo_validate(self):
         entry = self.root / "usr/share/applications/quorvel.desktop"
@@ -158,18 +187,24 @@ class Deb(unittest.TestCase):
         # It exits 2 when it finds an error, 0 when it finds none.
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
-    def test_installs_with_apt_on_each_newer_release_and_animates(self):
+    def test_installs_with_apt_on_each_release_it_is_for_and_animates(self):
         here = this_release()
         if here not in RELEASES:
             self.skipTest(f"built on {here or 'an unknown release'}, not one of {RELEASES}")
-        newer = RELEASES[RELEASES.index(here) + 1:]
-        if not newer:
+        # This machine already has the libraries of its own release's architecture: only the
+        # newer releases are new. Another architecture's are proven on each release, this one too.
+        releases = RELEASES[RELEASES.index(here) + (0 if FOREIGN else 1):]
+        if not releases:
             self.skipTest(f"built on {here}, the newest supported Debian release: there is no newer "
                           "one to install it on, and an older one lacks what it needs")
         if os.geteuid() != 0:
             self.skipTest("a fresh root of another Debian release needs root")
         tool = str(REPO / "tools" / "debian-root.sh")
-        for release in newer:
+        # Another architecture's packages, and the emulator to run them, in the root.
+        setup = (f"dpkg --add-architecture {ARCH} && apt-get update -q && DEBIAN_FRONTEND=noninteractive "
+                 f"apt-get install -y -q --no-install-recommends {EMULATOR_PACKAGE} && "
+                 if FOREIGN else "")
+        for release in releases:
             with self.subTest(release=release):
                 work = Path(tempfile.mkdtemp(prefix=f"quorvel-{release}-", dir="/var/tmp"))
                 self.addCleanup(run, [tool, "remove", str(work)])
@@ -179,15 +214,16 @@ class Deb(unittest.TestCase):
                 shutil.copy(self.deb, root / "tmp")
                 # Its dependencies alone, no recommended package, must be enough to run it.
                 installed = run([tool, "run", str(root), "--", "sh", "-c",
-                                 "cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "
+                                 f"{setup}cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "
                                  f"--no-install-recommends ./{self.deb.name}"], timeout=900)
                 self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
-                self.assertRegex(installed.stdout, r"(?m)^Setting up quorvel ")
+                self.assertRegex(installed.stdout, rf"(?m)^Setting up quorvel{SUFFIX} ")
                 with Session() as session:
                     # The program reaches the display through its abstract socket, which a root
                     # of its own does not hide.
                     self.see_it_animate(session, [tool, "run", str(root), "--env",
-                                                  f"DISPLAY={session.display}", "--", "/usr/bin/quorvel"])
+                                                  f"DISPLAY={session.display}", "--", *EMULATOR,
+                                                  "/usr/bin/quorvel"])
 
     def see_it_animate(self, session, argv):
         app = session.launch(argv)
@@ -204,7 +240,7 @@ class Deb(unittest.TestCase):
 
     def test_unpacked_program_opens_its_window_and_animates(self):
         with Session() as session:
-            self.see_it_animate(session, [str(self.root / "usr/bin/quorvel")])
+            self.see_it_animate(session, [*EMULATOR, str(self.root / "usr/bin/quorvel")])
 
 
 if __name__ == "__main__":

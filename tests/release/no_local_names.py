@@ -20,8 +20,9 @@ import zipfile
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
-PATTERNS = {"linux": "quorvel_*.deb", "windows": "quorvel-*-windows-x86.zip",
-            "web": "quorvel-*-web.zip"}
+HOST_ARCH = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
+PATTERNS = {"linux": f"quorvel_*_{HOST_ARCH}.deb", "linux-arm64": "quorvel_*_arm64.deb",
+            "windows": "quorvel-*-windows-x86.zip", "web": "quorvel-*-web.zip"}
 
 
 def local_names(build_dir):

@@ -2,7 +2,7 @@
 # Packs a preset's built tree again, as scripts/release.sh did, but a day earlier by the clock, in
 # another time zone, locale, umask and file system, and wants the very bytes of the release's
 # file:
-#   repack.sh linux|windows|web RELEASE_DIR
+#   repack.sh linux|linux-arm64|windows|web RELEASE_DIR
 # Where they differ it shows how, through diffoscope when there is one, and exits 1.
 set -euo pipefail
 preset=$1
@@ -10,10 +10,11 @@ release=$2
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 
 case "$preset" in
-  linux) pattern='quorvel_*.deb' ;;
+  linux) pattern="quorvel_*_$(dpkg --print-architecture).deb" ;;
+  linux-arm64) pattern='quorvel_*_arm64.deb' ;;
   windows) pattern='quorvel-*-windows-x86.zip' ;;
   web) pattern='quorvel-*-web.zip' ;;
-  *) echo "usage: $0 linux|windows|web RELEASE_DIR" >&2; exit 2 ;;
+  *) echo "usage: $0 linux|linux-arm64|windows|web RELEASE_DIR" >&2; exit 2 ;;
 esac
 shopt -s nullglob
 released=("$release"/$pattern)

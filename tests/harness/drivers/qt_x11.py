@@ -2,6 +2,8 @@
 finds, read over AT-SPI by a real client (pyatspi) on the program's own session bus."""
 
 import json
+import os
+import shlex
 import subprocess
 from pathlib import Path
 from typing import List
@@ -39,7 +41,10 @@ class QtX11(OnX11):
             shell += ("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
                       "org.a11y.Bus.GetAddress > /dev/null; ")
             env = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
-        self.shown(self.session.launch(["dbus-run-session", "--", "sh", "-c", shell + 'exec "$0"', program], env=env))
+        # A cross build's program runs through its emulator, a command in front of it.
+        emulator = shlex.split(os.environ.get("QUORVEL_EMULATOR", ""))
+        self.shown(self.session.launch(["dbus-run-session", "--", "sh", "-c", shell + 'exec "$@"', "sh",
+                                        *emulator, program], env=env))
         self.bus = address.read_text().strip()
 
     def reader(self) -> List[Node]:
