@@ -22,9 +22,9 @@ REPO = Path(__file__).resolve().parents[2]
 # readable; a paragraph written on fewer, longer lines is measured at this width.
 WIDTH = 100
 MOST_LINES = 8
-# Pages not yet held to the length: the figures' notes are written with their measurements, in
-# the changes that take them. Once a page keeps the rule it leaves this list (a test says so).
-LONG_PARAGRAPHS_LEFT = {"docs/performance.md"}
+# Pages not yet held to the length. No page is left out now; a page may be listed while its notes
+# are being rewritten, and once it keeps the rule it leaves this list (a test says so).
+LONG_PARAGRAPHS_LEFT: set = set()
 
 FENCE = re.compile(r"^\s*(```|~~~)")
 HEADING = re.compile(r"^(#{1,6})\s+(.*?)\s*#*\s*$")
