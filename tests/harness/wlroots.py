@@ -115,7 +115,7 @@ class Program(x11.Program):
         self.proc = proc
 
 
-class Compositor:
+class Compositor(x11.Scoped):
     """One headless wlroots compositor (``sway``, ``labwc`` or ``wayfire``) with a runtime
     directory, home and settings of its own."""
 
@@ -133,17 +133,6 @@ class Compositor:
         self._compositor: Optional[Program] = None
         self._keyboard: Optional[Program] = None
         self._keys_sent = False
-
-    def __enter__(self) -> "Compositor":
-        try:
-            self.start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc) -> None:
-        self.close()
 
     # --- the session ----------------------------------------------------------------------------
 

@@ -248,7 +248,23 @@ class Program:
         return ids
 
 
-class Session:
+class Scoped:
+    """A session as a context manager: started on entry, closed again if starting fails, and closed
+    on exit. Its class gives start() and close()."""
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self.close()
+
+
+class Session(Scoped):
     """A private Xvfb (free display found by the server itself, no window manager)."""
 
     def __init__(self, screen: str = "1024x768x24", xvfb_args: Sequence[str] = ()):
@@ -259,17 +275,6 @@ class Session:
         self._cleanups: List[Callable[[], None]] = []
         self._xvfb: Optional[subprocess.Popen] = None
         self.workdir = Path(tempfile.mkdtemp(prefix="quorvel-e2e-"))
-
-    def __enter__(self) -> "Session":
-        try:
-            self.start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc) -> None:
-        self.close()
 
     def start(self) -> None:
         for tool in ("Xvfb", "xdotool", "xwininfo", "import"):
