@@ -19,7 +19,7 @@ from harness.frames import FrameMatch, Frames, until
 
 # Frames a run shows; only the low six bits of its counter choose the picture.
 CYCLE = 64
-# Frames that a run goes on for at most before it takes a click: it takes every waiting click
+# Frames that a run goes on for at most once a click has reached it: it takes every waiting click
 # between two frames, so counted in frames this holds however slow the machine.
 TAKEN_WITHIN = 12
 
@@ -53,8 +53,12 @@ class Behaviour(unittest.TestCase):
         return self.frames.wait_setting("spin")
 
     def assert_begins_again(self, since: FrameMatch) -> FrameMatch:
-        """After a START: the frames begin again before ``since``, rather than go on from it."""
-        m = self.frames.wait(lambda m: m.ok and (min(counters(m)) < since.counter or ahead(m, since) >= TAKEN_WITHIN),
+        """After a START: the frames begin again before ``since``, rather than go on from it.
+        The frames the program may draw before it is counted from the first picture seen once the
+        click is in, not from ``since``: how long a driver takes to deliver a click is no business of
+        the program's."""
+        clicked = self.frames.wait(lambda m: m.ok, "a frame once START was clicked")
+        m = self.frames.wait(lambda m: m.ok and (min(counters(m)) < since.counter or ahead(m, clicked) >= TAKEN_WITHIN),
                              "the first frames again, or frames going on")
         self.assertLess(min(counters(m)), since.counter, f"went on from {since.line} to {m.line}")
         return m
