@@ -233,9 +233,14 @@ class Behaviour(unittest.TestCase):
             with self.subTest(box=box, motion=motion):
                 before = self.at_counter(16, 32)
                 self.program.click(box)
+                # The same run goes on, its counter where it was: only the motion changed. Counted
+                # from the first picture once the click is in, where that still shows the old
+                # motion; else from before the click, where frames 32 or more ahead of it would be
+                # a run begun again at its first frames.
+                clicked = self.frames.wait(lambda m: m.ok, "a frame once the box was clicked")
+                since, within = (before, 32) if clicked.settings() == {motion} else (clicked, TAKEN_WITHIN)
                 first = self.frames.wait(lambda m: m.settings() == {motion}, f"a {motion} frame")
-                # The same run goes on, its counter where it was: only the motion changed.
-                self.assertLess(ahead(first, before), 24, f"{before.line}, then {first.line}")
+                self.assertLess(ahead(first, since), within, f"{since.line}, then {first.line}")
                 # And every frame from then on is of the new motion.
                 self.frames.follow(motion, first, 6)
 
