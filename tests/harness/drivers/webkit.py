@@ -9,6 +9,7 @@ import json
 import os
 import shutil
 import socket
+import sys
 import time
 import urllib.error
 import urllib.request
@@ -16,7 +17,7 @@ from base64 import b64decode
 
 from harness.drivers import webdriver_input
 from harness.drivers.on_page import OnPage
-from harness.frames import HarnessError, Screenshot
+from harness.frames import FrameMatch, HarnessError, Screenshot
 from harness.x11 import Session
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -79,6 +80,18 @@ class WebKit(OnPage):
         shot = Screenshot.from_png(b64decode(self.command("GET", "/screenshot")))
         x, y, w, h = (round(v * self.scale) for v in rect)
         return shot.crop(x, y, w, h)
+
+    def frame(self) -> FrameMatch:
+        m = super().frame()
+        if not m.ok and m.line.startswith("not plain"):
+            # WebKitGTK 2.50's snapshot of the page (Debian 13's) is put together from tiles painted
+            # at different moments, so a picture in motion can come back torn along a tile's edge,
+            # its two parts each plain blocks of two frames. A second snapshot tells that from a
+            # picture drawn wrong, which stays wrong; it is said, not hidden.
+            again = super().frame()
+            print(f"webkit: a torn snapshot ({m.line}); the next one: {again.line}", file=sys.stderr)
+            return again
+        return m
 
     def click_at(self, x, y, times):
         self.command("POST", "/actions", {"actions": [webdriver_input.clicks(x, y, times)]})
