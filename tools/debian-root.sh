@@ -52,6 +52,9 @@ prepare() {
   # No package's maintainer script may start a service: there is no init in the root.
   printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
   chmod 755 "$root/usr/sbin/policy-rc.d"
+  # The root lives for one run and is deleted after it: dpkg need not sync every file it unpacks
+  # to the disk, which is most of what hundreds of packages cost on a slow one.
+  echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/quorvel-unsafe-io"
 }
 
 make_root() {
