@@ -13,7 +13,10 @@ done
 # The release's files from the trees just built, for the tests labelled release.
 scripts/release.sh
 status=0
+# Two tests more than there are cores: the end-to-end tests wait on displays, browsers and Wine
+# between their bursts of work, and the cores would stand idle then.
+jobs=$(($(nproc) + 2))
 for preset in "${presets[@]}"; do
-  ctest --preset "$preset" -j "$(nproc)" || status=1
+  ctest --preset "$preset" -j "$jobs" || status=1
 done
 exit $status
