@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that this commit's release can be made again, byte for byte, by anyone:
-#   check-reproducible.sh [WORK_DIR]
+#   check-reproducible.sh [--this-tree] [WORK_DIR]
 # clones the commit twice into WORK_DIR (a new folder under /tmp by default), in folders of
 # different names and lengths, and runs scripts/release.sh in each, one after the other: the
 # second a few minutes later by the clock, in another time zone, locale and umask, with its
@@ -8,12 +8,20 @@
 # the files the two made; where they differ, diffoscope shows how, it keeps both trees and exits 1.
 # A folder of its own choosing is removed once the two agree. Uncommitted
 # changes are not part of it: it checks the commit.
+# --this-tree takes the release scripts/release.sh last made in this checkout (build/release) as
+# the first of the two, when it was made from this commit with nothing changed, and clones once:
+# CI's test command has just made one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 
 scripts/install-deps.sh test
 
+this_tree=false
+if [ "${1:-}" = --this-tree ]; then
+  this_tree=true
+  shift
+fi
 commit=$(git rev-parse HEAD)
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "check-reproducible: uncommitted changes are left out; checking commit $commit" >&2
@@ -45,7 +53,20 @@ other_tmp=${TMPDIR:-/tmp}
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   other_tmp=/dev/shm
 fi
-release "$first" QUORVEL_UMASK=022 TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8
+if $this_tree; then
+  made_from=$(cat build/release.made-from 2>/dev/null || true)
+  if [ "$made_from" != "$commit clean" ]; then
+    echo "check-reproducible: build/release is not this commit's release as committed" \
+      "(${made_from:-no build/release.made-from}); run scripts/release.sh first" >&2
+    exit 1
+  fi
+  # The comparison below reads the first release from "$first/build/release".
+  mkdir -p "$first/build"
+  cp -a build/release "$first/build/release"
+  echo "check-reproducible: the first release is this tree's, made from $commit"
+else
+  release "$first" QUORVEL_UMASK=022 TZ=UTC LC_ALL=C.UTF-8 LANG=C.UTF-8
+fi
 release "$second" QUORVEL_UMASK=077 TZ=Asia/Kathmandu LC_ALL=POSIX LANG= TMPDIR="$other_tmp"
 
 status=0

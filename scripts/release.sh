@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh release
 
 out=build/release
-rm -rf "$out"
+rm -rf "$out" build/release.made-from
 mkdir -p "$out"
 for preset in linux linux-arm64 windows web; do
   cmake --preset "$preset" >/dev/null
@@ -25,6 +25,13 @@ for preset in linux linux-arm64 windows web; do
   tools/pack-release.sh "$preset" "$out"
 done
 (cd "$out" && LC_ALL=C sha256sum -- * >SHA256SUMS)
+# Which commit these files are of, beside them rather than among them: the reproducibility check
+# may take them as its first release (scripts/check-reproducible.sh --this-tree).
+if git rev-parse -q --verify HEAD >/dev/null 2>&1; then
+  state=clean
+  [ -z "$(git status --porcelain --untracked-files=no)" ] || state=changed
+  echo "$(git rev-parse HEAD) $state" >build/release.made-from
+fi
 ls -l "$out"
 cat "$out/SHA256SUMS"
 
