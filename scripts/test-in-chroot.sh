@@ -7,6 +7,9 @@
 # mounts never outlive the run) and deleted however the run ends, Ctrl+C included.
 # QUORVEL_ROOT_CACHE (default /var/cache/quorvel-root) keeps the downloaded packages and the bare
 # root between runs, a cache only; QUORVEL_ROOT_WORK (default /var/tmp) is where the root is made.
+# With QUORVEL_ROOT_WAIT=FILE the root is first set up by the clone's own scripts/install-deps.sh,
+# as the test command would, and the test command then waits until FILE exists (CI sets roots up
+# while it tests the machine itself).
 set -euo pipefail
 
 [ $# -eq 1 ] || {
@@ -53,6 +56,16 @@ opts=(--bind "$cache:/var/cache/quorvel-root")
 src="$work/root/root/quorvel"
 git clone -q --no-checkout "$here" "$src"
 git -C "$src" checkout -q --detach "$commit"
+if [ -n "${QUORVEL_ROOT_WAIT:-}" ]; then
+  echo "test-in-chroot: setting the root up: scripts/install-deps.sh test"
+  "$tool" run "$work/root" "${opts[@]}" -- \
+    sh -c 'cd /root/quorvel && exec scripts/install-deps.sh test' &
+  child=$!
+  wait "$child"
+  child=""
+  echo "test-in-chroot: set up; the test command waits for $QUORVEL_ROOT_WAIT"
+  while [ ! -e "$QUORVEL_ROOT_WAIT" ]; do sleep 2; done
+fi
 echo "test-in-chroot: $(git -C "$src" log -1 --format='%h %s') in Debian $release: scripts/test.sh"
 # In the background, so that a signal reaches the traps above at once.
 "$tool" run "$work/root" "${opts[@]}" -- sh -c 'cd /root/quorvel && exec scripts/test.sh' &
