@@ -20,6 +20,18 @@ ERROR_TEXT = ("(() => { const d = document.querySelector('dialog.quorvel-error[o
 # window's controls as a group with its name), the picture, the button, the two boxes.
 READER_ELEMENTS = (".quorvel-client", "[data-control=Image1]", "[data-control=Button1]",
                    "[data-control=Zoom1] input", "[data-control=Stretch1] input")
+# Counts the presses the page has seen, at the document before any handler of the page's: a
+# browser's input command may return before the page has had what it sent (WebKitWebDriver's, on
+# a loaded machine, by a few hundred milliseconds), and the suite counts frames from the moment
+# the program has a click or a key. A click is its mouseup, a key its keyup: what the page makes
+# of either (a click, a button's activation by Space) comes in the same dispatch. Shift is no key
+# of its own here.
+WATCH_INPUT = ("(() => { if (!window.quorvelSeen) { const seen = window.quorvelSeen = {mouseup: 0, keyup: 0};"
+               " document.addEventListener('mouseup', () => ++seen.mouseup, true);"
+               " document.addEventListener('keyup', (e) => { if (e.key !== 'Shift') ++seen.keyup; }, true); }"
+               " return true; })()")
+# The program has taken every message the page queued for it.
+QUEUE_TAKEN = "Module.quorvelPage.queue.length === 0"
 # The browsers' words for the roles, in harness.driver.Node's.
 ROLES = {"group": "window", "img": "image", "image": "image", "button": "button", "checkbox": "checkbox"}
 # X keysym names, as the suite types them, to the page's key names.
@@ -86,6 +98,14 @@ class OnPage(Driver):
         self.client = tuple(rect)
         # The page gives START the focus once it shows the form, from its message queue.
         until(lambda: self.evaluate("document.activeElement.textContent") == "START", "the focus on START", 10)
+        self.evaluate(WATCH_INPUT)
+
+    def delivered(self, kind: str, before: int, count: int) -> None:
+        """Returns once the page has seen ``count`` presses of ``kind`` since it had seen ``before``,
+        and the program has taken what they queued."""
+        until(lambda: self.evaluate(f"window.quorvelSeen.{kind}") >= before + count,
+              f"the page to have {count} {kind} event(s)")
+        until(lambda: self.evaluate(QUEUE_TAKEN), "the program to take what the page queued")
 
     def running(self):
         return self.evaluate("true") is True
@@ -102,13 +122,20 @@ class OnPage(Driver):
 
     def click(self, control, times=1):
         x, y = point(control)
+        before = self.evaluate("window.quorvelSeen.mouseup")
         self.click_at(self.client[0] + x, self.client[1] + y, times)
+        self.delivered("mouseup", before, times)
 
     def key(self, *keys):
-        self.press([page_key(k) for k in keys])
+        self.pressed([page_key(k) for k in keys])
 
     def type(self, text):
-        self.press([(c, False) for c in text])
+        self.pressed([(c, False) for c in text])
+
+    def pressed(self, keys: Sequence[Tuple[str, bool]]) -> None:
+        before = self.evaluate("window.quorvelSeen.keyup")
+        self.press(keys)
+        self.delivered("keyup", before, len(keys))
 
     def frame(self) -> FrameMatch:
         x, y = self.client[0] + IMAGE.left, self.client[1] + IMAGE.top
