@@ -21,6 +21,10 @@ from harness.frames import FrameMatch, HarnessError, Screenshot
 from harness.x11 import Session
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+# Resolves once the page has been rendered anew: the second animation frame callback runs after
+# the rendering update that followed the first.
+RENDERED = ("const done = arguments[arguments.length - 1];"
+            " requestAnimationFrame(() => requestAnimationFrame(() => done(true)));")
 
 
 def free_port() -> int:
@@ -77,6 +81,9 @@ class WebKit(OnPage):
         return self.command("POST", "/execute/sync", {"script": f"return ({expression});", "args": []})
 
     def shoot(self, rect):
+        # WebKitGTK's snapshot is of the tiles it painted last, which on a loaded machine can lag
+        # the canvas by a dozen frames; a rendering update waited for first brings them to now.
+        self.command("POST", "/execute/async", {"script": RENDERED, "args": []})
         shot = Screenshot.from_png(b64decode(self.command("GET", "/screenshot")))
         x, y, w, h = (round(v * self.scale) for v in rect)
         return shot.crop(x, y, w, h)
