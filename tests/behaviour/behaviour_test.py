@@ -231,17 +231,26 @@ class Behaviour(unittest.TestCase):
         self.run_spin()
         for box, motion in (("Zoomer", "zoomer"), ("Zoomer", "spin"), ("Stretch", "stretch")):
             with self.subTest(box=box, motion=motion):
-                before = self.at_counter(16, 32)
+                self.at_counter(16, 32)
                 self.program.click(box)
-                # The same run goes on, its counter where it was: only the motion changed. Counted
-                # from the first picture once the click is in, where that still shows the old
-                # motion; else from before the click, where frames 32 or more ahead of it would be
-                # a run begun again at its first frames.
+                # Counted from the first picture once the click is in: no picture of the old
+                # motion may come TAKEN_WITHIN frames or more after it. Pictures are read as fast
+                # as the driver can, which on a loaded machine is not every frame, so the first
+                # one seen of the new motion may be later than the first drawn: only the old
+                # motion seen counts against the program.
                 clicked = self.frames.wait(lambda m: m.ok, "a frame once the box was clicked")
-                since, within = (before, 32) if clicked.settings() == {motion} else (clicked, TAKEN_WITHIN)
-                first = self.frames.wait(lambda m: m.settings() == {motion}, f"a {motion} frame")
-                self.assertLess(ahead(first, since), within, f"{since.line}, then {first.line}")
-                # And every frame from then on is of the new motion.
+                last_old = clicked
+
+                def new_motion(m: FrameMatch) -> bool:
+                    nonlocal last_old
+                    if m.ok and motion not in m.settings():
+                        last_old = m
+                    return m.settings() == {motion}
+
+                first = self.frames.wait(new_motion, f"a {motion} frame")
+                self.assertLess(ahead(last_old, clicked), TAKEN_WITHIN,
+                                f"{clicked.line}, then still {last_old.line}, then {first.line}")
+                # And every frame from then on is of the new motion, the same run going on.
                 self.frames.follow(motion, first, 6)
 
     # --- closing ------------------------------------------------------------------------------
