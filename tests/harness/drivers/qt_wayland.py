@@ -13,7 +13,7 @@ NO_FAULT_HOOK = "the desktop builds have no fault hook (the in-memory build's fa
 # A seat without input devices offers its clients no pointer: sway's own cursor commands move a
 # cursor that no client hears.
 NO_POINTER = "the headless seat has no pointer device; a click is Tab to the control, then Space"
-NO_READER = "no accessibility bus in the compositor's session here"
+NO_READER = "the compositor's session has no accessibility bus (qt_x11 reads Qt's AT-SPI tree on one)"
 # Keys as the suite names them (X keysyms, "shift+Tab") to wtype's arguments.
 MODIFIERS = {"shift": "shift", "ctrl": "ctrl", "alt": "alt"}
 
