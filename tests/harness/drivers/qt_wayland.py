@@ -39,12 +39,9 @@ class QtWayland(KeysOnly, Driver):
     def start(self, small_stack=False, reader=False):
         self.compositor.start()
         program = str(target(REPO / "build" / "linux" / "quorvel"))
-        argv = [program]
-        if small_stack:
-            # Far inside the program's nesting limit, but a few hundred nested runs (about 3.7 KB
-            # each on Qt) would overflow it.
-            argv = ["sh", "-c", 'ulimit -s 512; exec "$0"', program]
-        self.app = self.compositor.launch(argv)
+        # Far inside the program's nesting limit, but a few hundred nested runs (about 3.7 KB each
+        # on Qt) would overflow it.
+        self.app = self.compositor.launch([program], stack_kib=512 if small_stack else None)
         self.compositor.wait_window("Quorvel")
         # Mapped means painted (xdg-shell maps a window with its first picture), and sway gives a
         # new window the keyboard focus.
