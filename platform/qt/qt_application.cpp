@@ -162,8 +162,8 @@ wl_display* WaylandDisplay() {
 // been taken up. At exit the QApplication tells that thread to stop, and one told so before it
 // woke for a read handed to it just before ends with that read still counted: the other thread's
 // next read waits for it for ever, and so does the QApplication's destructor, which waits for that
-// thread (Qt 6.4; 6.8's plugin takes the same steps). On a busy machine, where threads wake late,
-// that was 1 exit in 3. A round trip from this thread ends with a read that every read handed out
+// thread. On a busy machine, where threads wake late, that was a third to a half of the exits on
+// Qt 6.4 and 6.8 alike. A round trip from this thread ends with a read that every read handed out
 // took part in, and nothing after it runs the event loop to hand out another.
 void SettleWaylandReads() {
   if (wl_display* display = WaylandDisplay()) wl_display_roundtrip(display);
