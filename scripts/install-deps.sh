@@ -15,6 +15,9 @@ run_packages+=(python3 python3-pil)
 # files ask for), the xcb headers for the one X11 property the form writes itself, Qt's X11 and
 # Wayland platform plugins to run on, and a face to stand in for Tahoma.
 run_packages+=(qt6-base-dev libxcb1-dev qt6-qpa-plugins qt6-wayland fonts-dejavu-core)
+# The Wayland client headers for the round trip the program makes at exit on Qt's Wayland
+# connection, which Qt before 6.5 (Debian 12's 6.4) tells only through its private headers.
+run_packages+=(libwayland-dev qt6-base-private-dev)
 test_packages=("${run_packages[@]}" libgtest-dev)
 # End-to-end tests on a private X server (tests/harness/x11.py and its helpers in tools/).
 test_packages+=(xvfb xdotool x11-utils imagemagick libx11-dev)
@@ -30,7 +33,7 @@ test_packages+=(sway wayfire grim wtype)
 # build machine's, and the user-mode emulator its tests run the program through (explicitly: no
 # binfmt handler is registered).
 test_packages+=(crossbuild-essential-arm64 qemu-user qt6-base-dev:arm64 qt6-qpa-plugins:arm64
-  libxcb1-dev:arm64 libgtest-dev:arm64)
+  libxcb1-dev:arm64 libwayland-dev:arm64 qt6-base-private-dev:arm64 libgtest-dev:arm64)
 # GNOME's window manager, which lets the user resize a window that only refuses it in its Motif hints.
 test_packages+=(mutter)
 # KDE's, which does the same, with the Breeze frame its users see (KWin draws no frame without it).

@@ -8,6 +8,7 @@
 //  - ProcessMessages / HandleMessage / WakeUp on Qt's event loop; Sleep blocks the thread
 //  - the program's icon on every window; the error box is QMessageBox::critical
 //  - colours and fonts of the layout in Qt's terms
+//  - on Wayland, a round trip before the QApplication goes, so Qt's event threads end at exit
 // Left out:
 //  - no request to end from the window system: a Linux desktop ends a program by closing its
 //    window, which is the form's close request
@@ -40,8 +41,13 @@
 #include "native.h"
 #include "qt_backend.h"
 
-// The X11 connection Qt's platform plugin uses, for a round trip.
+// The X11 and Wayland connections Qt's platform plugins use, for a round trip.
+#include <wayland-client.h>
 #include <xcb/xcb.h>
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+// Before 6.5 Qt tells its Wayland connection only through the platform plugin's own interface.
+#include <qpa/qplatformnativeinterface.h>
+#endif
 
 namespace {
 
@@ -139,6 +145,30 @@ void WaitForDisplay() {
   std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
+wl_display* WaylandDisplay() {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+  auto* wayland = qGuiApp->nativeInterface<QNativeInterface::QWaylandApplication>();
+  return wayland ? wayland->display() : nullptr;
+#else
+  QPlatformNativeInterface* plugin = QGuiApplication::platformNativeInterface();
+  return plugin ? static_cast<wl_display*>(plugin->nativeResourceForIntegration("wl_display"))
+                : nullptr;
+#endif
+}
+
+// Qt's Wayland plugin reads the connection on two threads of its own. The first reads only once
+// this thread has handed it a read (libwayland's wl_display_prepare_read), which the event loop
+// does whenever it runs, and libwayland lets a read go ahead only when every read handed out has
+// been taken up. At exit the QApplication tells that thread to stop, and one told so before it
+// woke for a read handed to it just before ends with that read still counted: the other thread's
+// next read waits for it for ever, and so does the QApplication's destructor, which waits for that
+// thread. On a busy machine, where threads wake late, that was a third to a half of the exits on
+// Qt 6.4 and 6.8 alike. A round trip from this thread ends with a read that every read handed out
+// took part in, and nothing after it runs the event loop to hand out another.
+void SettleWaylandReads() {
+  if (wl_display* display = WaylandDisplay()) wl_display_roundtrip(display);
+}
+
 // Gives the application its icon once its first window is on screen, not before: making the sizes
 // and handing them to the X server took about a fifth of the time from start to the first window.
 // Window managers take the icon as a change to a shown window.
@@ -229,6 +259,7 @@ void Initialize(ApplicationEvents&) {
 }
 
 void Finalize() {
+  SettleWaylandReads();
   delete state.app;
   state.app = nullptr;
 }

@@ -208,9 +208,14 @@ class Compositor(x11.Scoped):
         env.update(extra or {})
         return env
 
-    def _spawn(self, argv: Sequence[str], log: Path, env: Dict[str, str]) -> Program:
+    def _spawn(self, argv: Sequence[str], log: Path, env: Dict[str, str], stack_kib: Optional[int] = None) -> Program:
+        command = self._as_user(argv)
+        if stack_kib is not None:
+            # Set before the user is: a shell of the user's could not run a program in a folder
+            # only root may enter (a root's /root), which setpriv, still privileged, can.
+            command = ["sh", "-c", f'ulimit -s {stack_kib}; exec "$@"', "sh", *command]
         with open(log, "wb") as out:
-            proc = subprocess.Popen(self._as_user(argv), env=env, cwd=self.home, stdin=subprocess.DEVNULL, stdout=out,
+            proc = subprocess.Popen(command, env=env, cwd=self.home, stdin=subprocess.DEVNULL, stdout=out,
                                     stderr=subprocess.STDOUT, start_new_session=True)
         return Program(argv, proc, log)
 
@@ -223,9 +228,11 @@ class Compositor(x11.Scoped):
     def log(self) -> str:
         return (self.workdir / f"{self.name}.log").read_text(errors="replace")
 
-    def launch(self, argv: Sequence[str], env: Optional[Dict[str, str]] = None) -> Program:
-        """Starts a client; ``env`` adds to (or overrides) the Wayland client environment."""
-        program = self._spawn(argv, self.workdir / f"program{len(self.programs)}.log", self.env(env))
+    def launch(self, argv: Sequence[str], env: Optional[Dict[str, str]] = None,
+               stack_kib: Optional[int] = None) -> Program:
+        """Starts a client; ``env`` adds to (or overrides) the Wayland client environment, and
+        ``stack_kib`` limits its stack."""
+        program = self._spawn(argv, self.workdir / f"program{len(self.programs)}.log", self.env(env), stack_kib)
         self.programs.append(program)
         return program
 

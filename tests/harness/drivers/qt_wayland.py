@@ -13,7 +13,7 @@ NO_FAULT_HOOK = "the desktop builds have no fault hook (the in-memory build's fa
 # A seat without input devices offers its clients no pointer: sway's own cursor commands move a
 # cursor that no client hears.
 NO_POINTER = "the headless seat has no pointer device; a click is Tab to the control, then Space"
-NO_READER = "no accessibility bus in the compositor's session here"
+NO_READER = "the compositor's session has no accessibility bus (qt_x11 reads Qt's AT-SPI tree on one)"
 # Keys as the suite names them (X keysyms, "shift+Tab") to wtype's arguments.
 MODIFIERS = {"shift": "shift", "ctrl": "ctrl", "alt": "alt"}
 
@@ -39,12 +39,9 @@ class QtWayland(KeysOnly, Driver):
     def start(self, small_stack=False, reader=False):
         self.compositor.start()
         program = str(target(REPO / "build" / "linux" / "quorvel"))
-        argv = [program]
-        if small_stack:
-            # Far inside the program's nesting limit, but a few hundred nested runs (about 3.7 KB
-            # each on Qt) would overflow it.
-            argv = ["sh", "-c", 'ulimit -s 512; exec "$0"', program]
-        self.app = self.compositor.launch(argv)
+        # Far inside the program's nesting limit, but a few hundred nested runs (about 3.7 KB each
+        # on Qt) would overflow it.
+        self.app = self.compositor.launch([program], stack_kib=512 if small_stack else None)
         self.compositor.wait_window("Quorvel")
         # Mapped means painted (xdg-shell maps a window with its first picture), and sway gives a
         # new window the keyboard focus.
