@@ -34,18 +34,29 @@ mergeInto(LibraryManager.library, {
     var canvas = WebPage.elements[image];
     if (!rgba || width <= 0 || height <= 0) {
       canvas.width = canvas.height = 0;
-      canvas.context = null;
+      canvas.context = canvas.picture = null;
       return;
     }
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
-      canvas.context = null;
+      canvas.context = canvas.picture = null;
     }
-    canvas.classList.toggle('quorvel-natural', !stretch);
+    if (canvas.stretched !== !!stretch) {
+      canvas.stretched = !!stretch;
+      canvas.classList.toggle('quorvel-natural', !stretch);
+    }
     canvas.context = canvas.context || canvas.getContext('2d', {alpha: false});
-    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    canvas.context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    // The pixels stay where the program keeps them from frame to frame, so one view of them serves
+    // every frame, until they move or the heap grows (which gives it a new buffer). A frame costs
+    // the page no allocation then, 40 times a second.
+    var picture = canvas.picture;
+    if (!picture || canvas.pictureAt !== rgba || picture.data.buffer !== HEAPU8.buffer) {
+      var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+      picture = canvas.picture = new ImageData(pixels, width, height);
+      canvas.pictureAt = rgba;
+    }
+    canvas.context.putImageData(picture, 0, 0);
     var now = performance.now();
     WebImage.animating(canvas, now);
     WebPage.paints.push(now);
