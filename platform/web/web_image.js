@@ -51,10 +51,9 @@ mergeInto(LibraryManager.library, {
     // every frame, until they move or the heap grows (which gives it a new buffer). A frame costs
     // the page no allocation then, 40 times a second.
     var picture = canvas.picture;
-    if (!picture || canvas.pictureAt !== rgba || picture.data.buffer !== HEAPU8.buffer) {
+    if (!picture || picture.data.byteOffset !== rgba || picture.data.buffer !== HEAPU8.buffer) {
       var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
       picture = canvas.picture = new ImageData(pixels, width, height);
-      canvas.pictureAt = rgba;
     }
     canvas.context.putImageData(picture, 0, 0);
     var now = performance.now();
