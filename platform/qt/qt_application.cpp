@@ -3,7 +3,8 @@
 //  - one QApplication, made from a command line of our own: the program takes no options, and
 //    none of Qt's (-platform, -style, ...) can reach it
 //  - no display: a clear error that says how to use Xvfb, instead of Qt's abort
-//  - the display going away: Qt says so and calls exit(1), which destroys nothing of ours
+//  - the display going away: Qt says so and calls exit(1), which destroys nothing of ours; a
+//    connection the server stops reading is the same, not a silent SIGPIPE
 //  - a display of 256 colours or fewer: a clear error at start-up
 //  - ProcessMessages / HandleMessage / WakeUp on Qt's event loop; Sleep blocks the thread
 //  - the program's icon on every window; the error box is QMessageBox::critical
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -235,6 +237,11 @@ void Initialize(ApplicationEvents&) {
         "Quorvel needs a graphical display, and there is none: neither DISPLAY nor "
         "WAYLAND_DISPLAY is set.\n" +
         XvfbHint());
+  // The X connection is written with writev, which raises SIGPIPE once the server has stopped
+  // reading it (a connection half closed, or a server dying between xcb's poll and its write):
+  // the program would end with no word said. Ignored, the write fails, and Qt reports the broken
+  // connection as for a server that has gone.
+  std::signal(SIGPIPE, SIG_IGN);
   state.startupMessages.clear();
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   state.app = new QApplication(state.argc, state.argv);

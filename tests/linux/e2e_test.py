@@ -20,6 +20,7 @@ import subprocess
 import time
 import unittest
 
+from harness.display_relay import DisplayRelay
 from harness.form_layout import CLIENT, IMAGE, START
 from harness.frames import HANG_LIMIT, FrameMatch, Frames
 from harness.x11 import REPO, HarnessError, Program, Session
@@ -150,8 +151,8 @@ class NoDisplay(unittest.TestCase):
 
 
 class DisplayLoss(QuorvelTest):
-    """The X server going away ends the program with a message and a failure status, never a
-    crash."""
+    """The X server going away, or no longer reading, ends the program with a message and a
+    failure status, never a crash."""
 
     def test_server_killed_while_idle_or_running(self):
         for running in (False, True):
@@ -164,11 +165,24 @@ class DisplayLoss(QuorvelTest):
                     self.click(app, START)
                     self.wait_setting(app, "spin")
                 self.session.kill_server()
-                # A failure status of the toolkit's choosing, not a signal (a crash): negative.
-                self.assertGreater(app.wait_exit(10), 0, app.output())
-                out = app.output()
-                self.assertRegex(out, r"X11 connection broke")
-                self.assertEqual(len(out.strip().splitlines()), 1, out)
+                self.assert_ended_for_the_display(app)
+
+    def test_a_server_that_stops_reading_while_running(self):
+        # The program's next frame is written to a connection nobody reads: the write fails,
+        # where a plain write would kill the program with SIGPIPE and no word.
+        with DisplayRelay(self.session.display) as relay:
+            app = self.launch(env={"DISPLAY": relay.display})
+            self.click(app, START)
+            self.wait_setting(app, "spin")
+            relay.stop_reading()
+            self.assert_ended_for_the_display(app)
+
+    def assert_ended_for_the_display(self, app):
+        # A failure status of the toolkit's choosing, not a signal (a crash): negative.
+        self.assertGreater(app.wait_exit(), 0, app.output())
+        out = app.output()
+        self.assertRegex(out, r"X11 connection broke")
+        self.assertEqual(len(out.strip().splitlines()), 1, out)
 
     def test_a_display_of_256_colours_is_refused(self):
         with Session(screen="1024x768x8") as session:
