@@ -15,7 +15,7 @@ import array
 import os
 import socket
 import threading
-from typing import List, Optional
+from typing import List, Optional, Tuple
 
 from harness.frames import HarnessError
 from harness.x11 import Scoped
@@ -31,8 +31,7 @@ class DisplayRelay(Scoped):
         self._lock: Optional[str] = None
         self._path: Optional[str] = None
         self._listener: Optional[socket.socket] = None
-        self._clients: List[socket.socket] = []
-        self._sockets: List[socket.socket] = []
+        self._pairs: List[Tuple[socket.socket, socket.socket]] = []  # each program's, and the server's
 
     def start(self) -> None:
         # A display number claimed as X servers claim theirs, by its lock file, so that an Xvfb
@@ -54,24 +53,25 @@ class DisplayRelay(Scoped):
         self._listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self._listener.bind(self._path)
         self._listener.listen(8)
-        threading.Thread(target=self._accept, daemon=True).start()
+        threading.Thread(target=self._accept, args=(self._listener,), daemon=True).start()
 
     def stop_reading(self) -> None:
         """Reads nothing more from the programs: their writes fail from now on."""
-        for client in list(self._clients):
+        for client, _ in list(self._pairs):
             client.shutdown(socket.SHUT_RD)
 
     def close(self) -> None:
         if self._listener is not None:
             self._listener.close()
             self._listener = None
-        for s in self._sockets:
-            try:
-                s.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-            s.close()
-        self._sockets.clear()
+        for pair in self._pairs:
+            for end in pair:
+                try:
+                    end.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+                end.close()
+        self._pairs.clear()
         for path in (self._path, self._lock):
             if path:
                 try:
@@ -80,11 +80,11 @@ class DisplayRelay(Scoped):
                     pass
         self._path = self._lock = None
 
-    def _accept(self) -> None:
+    def _accept(self, listener: socket.socket) -> None:
         while True:
             try:
-                client, _ = self._listener.accept()
-            except (OSError, AttributeError):
+                client, _ = listener.accept()
+            except OSError:  # closed
                 return
             server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
             try:
@@ -93,8 +93,7 @@ class DisplayRelay(Scoped):
                 client.close()
                 server.close()
                 continue
-            self._clients.append(client)
-            self._sockets += [client, server]
+            self._pairs.append((client, server))
             for source, sink in ((client, server), (server, client)):
                 threading.Thread(target=_pump, args=(source, sink), daemon=True).start()
 
