@@ -6,8 +6,11 @@
 #   install-deps.sh pictures  what scripts/make-pictures.sh needs
 #   install-deps.sh perf  what the measurements behind docs/performance.md need
 #   install-deps.sh release  what scripts/release.sh needs (what the tests need)
+#   install-deps.sh roots  what tools/debian-root.sh needs to make a fresh root
 set -euo pipefail
 
+# tools/debian-root.sh's fresh roots: mmdebstrap makes a minbase root from the archive apt uses.
+roots_packages=(mmdebstrap)
 run_packages=(cmake g++ make)
 # The build draws the program icon with a script of its own (tools/make_icon.py) on Pillow.
 run_packages+=(python3 python3-pil)
@@ -72,7 +75,7 @@ test_packages+=(dpkg-dev file lintian appstream desktop-file-utils)
 test_packages+=(strip-nondeterminism faketime diffoscope-minimal)
 # The release test that installs the .deb on a fresh root of a newer Debian release
 # (tools/debian-root.sh), and scripts/test-in-chroot.sh.
-test_packages+=(debootstrap)
+test_packages+=("${roots_packages[@]}")
 # scripts/make-pictures.sh: a host build of tools/ and ImageMagick.
 pictures_packages=("${run_packages[@]}" imagemagick)
 # scripts/bench.sh, bench-backends.sh, measure-cost.py and plot-pacing.sh: what the tests need
@@ -89,7 +92,8 @@ case "${1:-}" in
   pictures) wanted=("${pictures_packages[@]}") ;;
   perf) wanted=("${perf_packages[@]}") ;;
   release) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test|web|pictures|perf|release" >&2; exit 2 ;;
+  roots) wanted=("${roots_packages[@]}") ;;
+  *) echo "usage: $0 run|test|web|pictures|perf|release|roots" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A fresh minimal Debian root to run things in, for scripts/test-in-chroot.sh and the release test
 # that installs the .deb on another release. As root:
-#   debian-root.sh make RELEASE DIR    a bare minbase root of RELEASE (a code name) in DIR
+#   debian-root.sh make RELEASE DIR    a bare minbase root of RELEASE (a code name) in DIR, made by
+#                                      mmdebstrap (installed first when missing)
 #   debian-root.sh run DIR [--bind HOST:INSIDE]... [--env NAME=VALUE]... -- COMMAND...
 #                                      COMMAND in the root with a clean environment (and these
 #                                      variables), proc, sys, dev, dev/pts and a tmpfs dev/shm
@@ -10,7 +11,9 @@
 # The mounts of a run live in a mount namespace of its own that ends with the run, so nothing of
 # them is ever seen outside it, whatever way the run ends: DIR stays a plain tree that rm cannot
 # follow into the machine's /dev or /proc. The run's processes live in a PID namespace of their own
-# too, so none outlives it.
+# too, so none outlives it. Where this machine's / is no mount point of its own (a plain chroot, as
+# in some containers), DIR is first made one: mounts in a namespace copied from there could
+# otherwise not be made private, and would be seen outside it.
 #
 # The packages come from the Debian archive this machine's apt uses (QUORVEL_DEBIAN_MIRROR
 # overrides it). QUORVEL_ROOT_CACHE (default /var/cache/quorvel-root) keeps the downloaded
@@ -21,6 +24,7 @@ set -euo pipefail
 
 cache="${QUORVEL_ROOT_CACHE:-/var/cache/quorvel-root}"
 self=$(realpath "$0")
+repo=$(dirname "$(dirname "$self")")
 path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
 die() {
@@ -29,7 +33,7 @@ die() {
 }
 
 need_root() {
-  [ "$(id -u)" -eq 0 ] || die "needs root (debootstrap, chroot and mounts)"
+  [ "$(id -u)" -eq 0 ] || die "needs root (mmdebstrap, chroot and mounts)"
 }
 
 # The archive of the suite without a suffix (not -security, -updates) among apt's sources.
@@ -66,18 +70,18 @@ make_root() {
   arch=$(dpkg --print-architecture)
   mine="$cache/$release-$arch"
   base="$mine/base.tar"
-  mkdir -p "$mine/debootstrap" "$mine/apt/partial"
+  mkdir -p "$mine/apt/partial"
   (
     # One maker of a release's bare root at a time; the others wait for its tarball.
     flock 9
     if [ ! -s "$base" ]; then
-      local fresh="$mine/fresh"
-      rm -rf --one-file-system "$fresh"
-      debootstrap --variant=minbase --arch="$arch" --cache-dir="$mine/debootstrap" \
-        "$release" "$fresh" "$(mirror)" >"$mine/debootstrap.log" 2>&1 ||
-        die "debootstrap of $release failed; its log: $mine/debootstrap.log"
-      tar -C "$fresh" --numeric-owner -cf "$base.part" . && mv "$base.part" "$base"
-      rm -rf --one-file-system "$fresh"
+      # A machine that has never made a root has no mmdebstrap yet.
+      "$repo/scripts/install-deps.sh" roots >&2
+      rm -f "$base.part"
+      mmdebstrap --variant=minbase --mode=root --format=tar --architectures="$arch" \
+        "$release" "$base.part" "$(mirror)" >"$mine/mmdebstrap.log" 2>&1 ||
+        die "mmdebstrap of $release failed; its log: $mine/mmdebstrap.log"
+      mv "$base.part" "$base"
     fi
   ) 9>"$mine/lock"
   tar -C "$root" --numeric-owner -xpf "$base"
@@ -111,22 +115,50 @@ run_in() {
     shift 2
   done
   [ "${1:-}" = "--" ] && [ $# -ge 2 ] || die "run: no command"
+  # The new namespace's copy of the mounts must be private, or the run's mounts would be seen
+  # outside it. unshare makes / private, which only a mount point can be made: where / is none, the
+  # root is made a mount point here (its copies, if any, go with it on remove), and made private
+  # inside.
+  local propagation=private
+  if ! mountpoint -q /; then
+    if ! mountpoint -q "$root"; then
+      # Beside the root, so that removing the tree that holds it finds it.
+      : >"$(bound_marker "$root")"
+      mount --bind "$root" "$root" || die "cannot make $root a mount point"
+    fi
+    propagation=unchanged
+    opts=(--private-root "${opts[@]}")
+  fi
+  unshare --mount --propagation unchanged true 2>/dev/null ||
+    die "no mount namespace can be made here (an unprivileged container?): cannot enter $root"
   # --kill-child: if this unshare is killed, so is everything in the namespaces.
-  exec unshare --mount --pid --fork --kill-child --propagation private \
+  exec unshare --mount --pid --fork --kill-child --propagation "$propagation" \
     "$self" _enter "$root" "${opts[@]}" "$@"
+}
+
+# A bind mount of a shared one joins its peers, wherever it is made: made private at once, what is
+# mounted under it later stays in this namespace (where / was none, unshare could not make every
+# mount private at the start).
+bind() {
+  mount --bind "$1" "$2"
+  mount --make-private "$2"
 }
 
 # Inside the new namespaces: the mounts, then the command in the root.
 enter() {
   local root=$1
   shift
+  if [ "$1" = --private-root ]; then
+    mount --make-rprivate "$root"
+    shift
+  fi
   # The root a mount point of its own, so that in it / is one too: a root made from inside this
   # one (the release test in a test-in-chroot.sh run) can then make its own mounts private.
   mount --bind "$root" "$root"
   mount -t proc proc "$root/proc"
   mount -t sysfs sysfs "$root/sys"
-  mount --bind /dev "$root/dev"
-  mount --bind /dev/pts "$root/dev/pts"
+  bind /dev "$root/dev"
+  bind /dev/pts "$root/dev/pts"
   mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/dev/shm"
   local env=(HOME=/root USER=root LOGNAME=root SHELL=/bin/bash PATH="$path" LANG=C.UTF-8
     TERM="${TERM:-dumb}")
@@ -134,7 +166,7 @@ enter() {
     if [ "$1" = --bind ]; then
       local host=${2%%:*} inside=${2#*:}
       mkdir -p "$host" "$root$inside"
-      mount --bind "$host" "$root$inside"
+      bind "$host" "$root$inside"
     else
       env+=("$2")
     fi
@@ -150,10 +182,6 @@ remove_root() {
   [ -e "$root" ] || return 0
   root=$(realpath "$root")
   [ "$root" != / ] || die "will not remove /"
-  # Mounts of a run stay in its own namespace; one seen here was made by something else.
-  if findmnt -rn -o TARGET | awk -v r="$root" 'index($0, r "/") == 1 || $0 == r' | grep -q .; then
-    die "something is mounted under $root: $(findmnt -rn -o TARGET | grep -F "$root" | tr '\n' ' ')"
-  fi
   # The processes of a run that was just killed may take a moment to go; none may write in the
   # tree while it is deleted.
   local tries=50
@@ -162,7 +190,29 @@ remove_root() {
     [ $tries -gt 0 ] || die "processes still run in $root: $(users_of "$root")"
     sleep 0.2
   done
+  # Roots that a run made mount points of their own, where / is none: unmounted here, each goes
+  # from every namespace that saw it.
+  local marker name bound
+  while IFS= read -r marker; do
+    [ -n "$marker" ] || continue
+    name=$(basename "$marker" .bound)
+    bound="$(dirname "$marker")/${name#.}"
+    ! mountpoint -q "$bound" || umount "$bound" || die "cannot unmount $bound"
+    rm -f "$marker"
+  done < <(
+    [ ! -e "$(bound_marker "$root")" ] || bound_marker "$root"
+    find "$root" -maxdepth 4 -xdev -name '.*.bound' 2>/dev/null || true
+  )
+  # Mounts of a run stay in its own namespace; one seen here was made by something else.
+  if findmnt -rn -o TARGET | awk -v r="$root" 'index($0, r "/") == 1 || $0 == r' | grep -q .; then
+    die "something is mounted under $root: $(findmnt -rn -o TARGET | grep -F "$root" | tr '\n' ' ')"
+  fi
   rm -rf --one-file-system "$root"
+}
+
+# The file that says a run made ROOT a mount point of its own.
+bound_marker() {
+  echo "$(dirname "$1")/.$(basename "$1").bound"
 }
 
 # The processes whose root directory is in the tree.
