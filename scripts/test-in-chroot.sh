@@ -18,7 +18,7 @@ set -euo pipefail
 }
 release=$1
 [ "$(id -u)" -eq 0 ] || {
-  echo "$0: needs root (debootstrap, chroot and mounts)" >&2
+  echo "$0: needs root (mmdebstrap, chroot and mounts)" >&2
   exit 2
 }
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,8 +48,10 @@ trap 'exit 143' TERM
 echo "test-in-chroot: a fresh Debian $release in $work"
 "$tool" make "$release" "$work/root"
 cache="${QUORVEL_ROOT_CACHE:-/var/cache/quorvel-root}"
-# The root's tests (the release's among them) may make roots of their own: the same cache.
+# The root's tests (the release's among them) may make roots of their own: the same cache. Where
+# fresh roots are required of them, they are in the root too.
 opts=(--bind "$cache:/var/cache/quorvel-root")
+[ -z "${QUORVEL_REQUIRE_ROOTS:-}" ] || opts+=(--env QUORVEL_REQUIRE_ROOTS=1)
 "$tool" run "$work/root" "${opts[@]}" -- sh -c \
   'DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends git' |
   tail -n 1

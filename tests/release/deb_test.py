@@ -22,6 +22,7 @@ import time
 import unittest
 from pathlib import Path
 
+from harness import fresh_root
 from harness.form_layout import START
 from harness.release import release_file
 from harness.x11 import Session
@@ -197,8 +198,7 @@ class Deb(unittest.TestCase):
         if not releases:
             self.skipTest(f"built on {here}, the newest supported Debian release: there is no newer "
                           "one to install it on, and an older one lacks what it needs")
-        if os.geteuid() != 0:
-            self.skipTest("a fresh root of another Debian release needs root")
+        fresh_root.require(self)
         tool = str(REPO / "tools" / "debian-root.sh")
         # Another architecture's packages, and the emulator to run them, in the root.
         setup = (f"dpkg --add-architecture {ARCH} && apt-get update -q && DEBIAN_FRONTEND=noninteractive "
