@@ -5,9 +5,11 @@
 # second a phone's, 360 CSS pixels wide at a ratio of 2, touch input; each shows the page's form,
 # its heading bar included, and the stop control and line of help below it.
 #   screenshot-web.sh [output.png [phone.png]]
-# Builds the page and the frame matcher in the web preset when either is missing.
+# Installs what the tests need, and builds the page and the frame matcher in the web preset when
+# either is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh test
 out="${1:-docs/screenshot-web.png}"
 phone="${2:-docs/screenshot-web-phone.png}"
 

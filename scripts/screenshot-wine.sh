@@ -2,10 +2,11 @@
 # Takes docs/screenshot-wine.png: quorvel.exe under Wine on a private Xvfb, animating, caught
 # showing spin frame 12 (the same picture every time), with the window frame Wine draws itself.
 #   screenshot-wine.sh [output.png]
-# Needs the windows build's quorvel.exe (or QUORVEL_EXE) and its build-machine tools (framematch);
-# builds them if either is missing.
+# Installs what the tests need; needs the windows build's quorvel.exe (or QUORVEL_EXE) and its
+# build-machine tools (framematch), and builds them if either is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh test
 out="${1:-docs/screenshot-wine.png}"
 tools=build/windows/host-tools/tools
 exe="${QUORVEL_EXE:-build/windows/quorvel.exe}"
