@@ -96,6 +96,13 @@ case "${1:-}" in
   *) echo "usage: $0 run|test|web|pictures|perf|release|roots" >&2; exit 2 ;;
 esac
 
+# One install at a time: CI starts the other release's root (tools/debian-root.sh, which installs
+# what it uses) while the test command installs, and a second apt would fail on the first's lock.
+# Whatever another apt (an unattended upgrade) holds is waited for too.
+exec 9>"${TMPDIR:-/tmp}/quorvel-install-deps-$(id -u).lock"
+flock 9
+apt_lock=(-o DPkg::Lock::Timeout=600)
+
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -113,7 +120,7 @@ for arch in i386 arm64; do
     $sudo dpkg --add-architecture "$arch"
   fi
 done
-$sudo apt-get update -q
+$sudo apt-get "${apt_lock[@]}" update -q
 # A release that lacks a package gets one message naming all it lacks, before apt starts on any.
 unknown=()
 for p in "${missing[@]}"; do
@@ -126,4 +133,5 @@ if [ ${#unknown[@]} -gt 0 ]; then
     $2 ")"} END {print s}' "$(dirname "$0")/../tools/debian-releases")" >&2
   exit 1
 fi
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get "${apt_lock[@]}" install -y -q --no-install-recommends \
+  "${missing[@]}"
