@@ -32,11 +32,14 @@ test_packages+=(xfwm4 dbus-daemon icewm openbox weston)
 test_packages+=(sway wayfire grim wtype)
 . /etc/os-release 2>/dev/null || true
 [ "${VERSION_CODENAME:-}" = bookworm ] || test_packages+=(labwc)
-# The linux-arm64 preset: Debian's cross compiler, multiarch Qt and GoogleTest for arm64 beside the
-# build machine's, and the user-mode emulator its tests run the program through (explicitly: no
-# binfmt handler is registered).
-test_packages+=(crossbuild-essential-arm64 qemu-user qt6-base-dev:arm64 qt6-qpa-plugins:arm64
-  libxcb1-dev:arm64 libwayland-dev:arm64 qt6-base-private-dev:arm64 libgtest-dev:arm64)
+# The linux-arm64 and linux-armhf presets: for each, Debian's cross compiler and the multiarch Qt
+# and GoogleTest of that architecture beside the build machine's; and the user-mode emulators their
+# tests run the program through (explicitly: no binfmt handler is registered).
+test_packages+=(qemu-user)
+for arch in arm64 armhf; do
+  test_packages+=(crossbuild-essential-$arch qt6-base-dev:$arch qt6-qpa-plugins:$arch
+    libxcb1-dev:$arch libwayland-dev:$arch qt6-base-private-dev:$arch libgtest-dev:$arch)
+done
 # GNOME's window manager, which lets the user resize a window that only refuses it in its Motif hints.
 test_packages+=(mutter)
 # KDE's, which does the same, with the Breeze frame its users see (KWin draws no frame without it).
@@ -112,10 +115,10 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
-# A package of another architecture (i386, arm64) needs that architecture known to dpkg before
-# the update.
-for arch in i386 arm64; do
-  if printf '%s\n' "${missing[@]}" | grep -q ":$arch\$" && [ "$(dpkg --print-architecture)" != "$arch" ] &&
+# A package of another architecture (i386, arm64, armhf: whatever follows a name's colon) needs
+# that architecture known to dpkg before the update.
+for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/^[^:]*://p' | sort -u); do
+  if [ "$(dpkg --print-architecture)" != "$arch" ] &&
     ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
     $sudo dpkg --add-architecture "$arch"
   fi

@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
 
-presets=(headless linux linux-arm64 windows web sanitize)
+presets=(headless linux linux-arm64 linux-armhf windows web sanitize)
 for preset in "${presets[@]}"; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$(nproc)"
