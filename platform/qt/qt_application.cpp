@@ -9,7 +9,8 @@
 //  - ProcessMessages / HandleMessage / WakeUp on Qt's event loop; Sleep blocks the thread
 //  - the program's icon on every window; the error box is QMessageBox::critical
 //  - colours and fonts of the layout in Qt's terms
-//  - on Wayland, a round trip before the QApplication goes, so Qt's event threads end at exit
+//  - on Wayland, a round trip before the QApplication goes, so Qt's event threads end at exit,
+//    and a window goes only once Qt's thread has done with its last frame callback
 // Left out:
 //  - no request to end from the window system: a Linux desktop ends a program by closing its
 //    window, which is the form's close request
@@ -29,6 +30,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -171,6 +173,17 @@ void SettleWaylandReads() {
   if (wl_display* display = WaylandDisplay()) wl_display_roundtrip(display);
 }
 
+// Catches the update requests of a window that is about to go, so that none paints it again.
+class UpdateCatcher : public QObject {
+ public:
+  bool caught = false;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::UpdateRequest) return false;
+    caught = true;
+    return true;
+  }
+};
+
 // Gives the application its icon once its first window is on screen, not before: making the sizes
 // and handing them to the X server took about a fifth of the time from start to the first window.
 // Window managers take the icon as a change to a shown window.
@@ -216,6 +229,39 @@ QFont ToQFont(const TFontSpec& wanted) {
   const int pixels = wanted.height < 0 ? -wanted.height : (wanted.height * 5 + 3) / 6;
   if (pixels > 0) font.setPixelSize(pixels);
   return font;
+}
+
+// Qt's Wayland plugin (6.4) handles a window's frame callback on a thread of its own, which
+// destroys the callback and then takes the window's lock, while destroying the window on this
+// thread destroys the same callback again, unlocked: a callback whose "done" came just as the
+// window went was destroyed twice (libwayland's "proxy->refcount > 0" abort), or the thread used
+// the window after it was gone: 1 exit in about 2,000 under load, right after a run's last
+// frame. So the window goes only once no callback of it is in flight: an update request is
+// delivered only once the frame callback has been handled, unless an earlier one was still on its
+// way; the second is proof. Only Qt's posted calls are run meanwhile, so neither input nor a close
+// request reaches a form that is going, and the caught requests paint nothing, so no frame asks
+// for another callback. The request after them takes the window's lock, which the callback's
+// thread holds until it has done with the window. A window the compositor stops drawing (hidden,
+// or on another workspace) gets no callback, and is not waited for longer than a second.
+void LetFrameCallbacksEnd(QWidget& window) {
+  wl_display* display = WaylandDisplay();
+  QWindow* handle = window.windowHandle();
+  if (!display || !handle || !handle->isExposed()) return;
+  // The last frame's request for a callback may still be in the program.
+  wl_display_flush(display);
+  UpdateCatcher catcher;
+  handle->installEventFilter(&catcher);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  for (int round = 0; round < 2; ++round) {
+    catcher.caught = false;
+    handle->requestUpdate();
+    while (!catcher.caught && std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+      if (!catcher.caught) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  handle->requestUpdate();
+  handle->removeEventFilter(&catcher);
 }
 
 void ApplyFont(QWidget& widget, const TFontSpec& font) {

@@ -40,6 +40,10 @@ QFont ToQFont(const TFontSpec& font);
 // Font and text colour of one widget, as the layout gives them.
 void ApplyFont(QWidget& widget, const TFontSpec& font);
 
+// Returns once a top-level window may be destroyed without racing Qt's Wayland frame thread;
+// at once anywhere else.
+void LetFrameCallbacksEnd(QWidget& window);
+
 // Every peer of a control is one Qt widget, a child of its form's window.
 class WidgetPeer {
  public:

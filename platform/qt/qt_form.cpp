@@ -106,6 +106,7 @@ class Form : public native::FormPeer {
   }
   ~Form() override {
     watch_.reset();
+    LetFrameCallbacksEnd(*window_);
     delete window_;
   }
 
