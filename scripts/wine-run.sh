@@ -84,5 +84,6 @@ for arg in "$@"; do
 done
 
 # msvcrt writes text-mode stdout with CR LF line ends; strip the CRs so output parsed on this side
-# (gtest_discover_tests reads --gtest_list_tests) sees plain lines. pipefail keeps wine's status.
-wine "$@" | tr -d '\r'
+# (gtest_discover_tests reads --gtest_list_tests) sees plain lines, each as soon as the program
+# writes it (a listener's lines are read while it runs). pipefail keeps wine's status.
+wine "$@" | stdbuf -oL tr -d '\r'

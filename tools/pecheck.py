@@ -49,7 +49,7 @@ SYSTEM_DLLS = frozenset(
     name + ".dll"
     for name in (
         "kernel32", "user32", "gdi32", "comctl32", "comdlg32", "winmm", "msvcrt", "advapi32",
-        "shell32", "shlwapi", "ole32", "oleaut32", "uxtheme", "dwmapi", "imm32",
+        "shell32", "shlwapi", "ole32", "oleaut32", "oleacc", "uxtheme", "dwmapi", "imm32",
         "version", "msimg32", "ntdll", "rpcrt4", "ws2_32", "winspool", "ucrtbase",
     )) | {"winspool.drv"}
 # The universal C runtime's forwarders, present from Windows 10 on.

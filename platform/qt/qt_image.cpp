@@ -12,9 +12,8 @@
 //    only when the picture changed: a paint per frame allocates nothing, and an expose of the
 //    same picture is a plain copy
 //  - no picture: nothing painted, the form's background shows
-//  - to assistive technology a picture named as the page names it, saying whether it is
-//    animating: pictures coming less than half a second apart are an animation, and the name
-//    changes only when that starts or stops, never with each picture
+//  - to assistive technology a picture named as every build names it, saying whether it is
+//    animating (picture_name.h); the timer runs only during an animation, to see it stop
 // Left out:
 //  - no smoothing and no other scaling than pixel repetition, whatever the factor
 //  - not stretched: no centring and no fit, the picture sits at the top-left corner, cut at the
@@ -31,16 +30,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "picture_name.h"
 #include "pixel_repeat.h"
 #include "qt_backend.h"
 
 namespace qt_backend {
 namespace {
-
-// The name the page gives the same picture (platform/web), and the gap between two pictures of
-// an animation.
-constexpr char kPictureName[] = "Checkerboard";
-constexpr int kStillMs = 500;
 
 QAccessibleInterface* PictureAccessible(const QString&, QObject* object);
 
@@ -50,15 +45,18 @@ class ImageWidget : public QWidget {
     // Before the first name is given: that makes the widget's accessible object.
     static const bool installed = (QAccessible::installFactory(PictureAccessible), true);
     (void)installed;
+    clock_.start();
     still_.setSingleShot(true);
-    QObject::connect(&still_, &QTimer::timeout, this, [this] { Animating(false); });
-    Animating(false);
+    QObject::connect(&still_, &QTimer::timeout, this, [this] {
+      if (name_.Check(clock_.elapsed())) Rename();
+      Watch();
+    });
+    Rename();
   }
 
   void SetPicture(const native::Bitmap* picture, bool stretch) {
-    if (lastPicture_.isValid() && lastPicture_.elapsed() < kStillMs) Animating(true);
-    lastPicture_.start();
-    still_.start(kStillMs);
+    if (name_.Shown(clock_.elapsed())) Rename();
+    if (!still_.isActive()) Watch();
     picture_ = picture;
     stretch_ = stretch;
     scaledIsCurrent_ = false;
@@ -97,18 +95,18 @@ class ImageWidget : public QWidget {
   }
 
  private:
-  void Animating(bool animating) {
-    if (animating == animating_ && !accessibleName().isEmpty()) return;
-    animating_ = animating;
-    setAccessibleName(QString::fromLatin1(kPictureName) +
-                      QString::fromLatin1(animating ? ", animating" : ", not animating"));
+  void Rename() { setAccessibleName(QString::fromStdString(name_.Text())); }
+  // The timer for the end of an animation, when one is running.
+  void Watch() {
+    const int due = name_.Due(clock_.elapsed());
+    if (due >= 0) still_.start(due);
   }
 
   const native::Bitmap* picture_ = nullptr;
   bool stretch_ = false;
-  QElapsedTimer lastPicture_;
+  PictureName name_;
+  QElapsedTimer clock_;
   QTimer still_;
-  bool animating_ = false;
   // The picture at device resolution, and whether it shows the current picture.
   QImage scaled_;
   bool scaledIsCurrent_ = false;

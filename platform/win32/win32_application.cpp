@@ -137,6 +137,7 @@ void Initialize(ApplicationEvents& events) {
 void Finalize() {
   win32_backend::CoarseTimer();
   win32_backend::UnregisterFormClass();
+  win32_backend::ReleaseCom();
   win32_backend::ReleaseDpiFunctions();
   win32_backend::state.application = nullptr;
 }

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "native.h"
+#include "picture_name.h"
 #include "types.h"
 
 // After our headers: wingdi.h makes DEFAULT_CHARSET a macro, which types.h uses as a name.
@@ -38,6 +40,8 @@ struct State {
   decltype(&::AdjustWindowRectExForDpi) adjustWindowRectExForDpi = nullptr;  // Windows 10 1607
   HRESULT(WINAPI* getDpiForMonitor)(HMONITOR, int, UINT*, UINT*) = nullptr;  // Windows 8.1
   HMODULE shcore = nullptr;
+  // Whether COM was made ready on this thread for a screen reader (win32_accessible.cpp).
+  bool com = false;
 };
 inline State state;
 
@@ -144,6 +148,10 @@ class ImageArea {
   virtual RECT Covered() const = 0;
   // Only the part inside area is drawn; into the buffer's memory when there is one.
   virtual void Paint(HDC dc, const RECT& area, const BackBuffer* buffer) const = 0;
+  // The image's bounds on the form, with a picture or without.
+  virtual RECT Place() const = 0;
+  // What a screen reader calls it.
+  virtual const PictureName& Name() const = 0;
 
  protected:
   ~ImageArea() = default;
@@ -157,11 +165,38 @@ class ImageHost {
   virtual UINT Dpi() const = 0;
   virtual void AddImage(const ImageArea* image) = 0;
   virtual void RemoveImage(const ImageArea* image) = 0;
+  // The image's Name() changed: screen readers are told.
+  virtual void NameChanged(const ImageArea* image) = 0;
 
  protected:
   ~ImageHost() = default;
 };
 
 std::unique_ptr<native::ImagePeer> MakeImage(ImageHost& form);
+
+// ---- The form to a screen reader (win32_accessible.cpp): MSAA's object of its client area, the
+// standard one with the form's images among its children.
+class FormAccessible {
+ public:
+  // images is the form's own list, read as it is at each request.
+  FormAccessible(HWND form, const std::vector<const ImageArea*>& images)
+      : form_(form), images_(images) {}
+  // Readers that still hold the object hear that it is gone.
+  ~FormAccessible();
+  FormAccessible(const FormAccessible&) = delete;
+  FormAccessible& operator=(const FormAccessible&) = delete;
+
+  // WM_GETOBJECT: true with result for the client area; false where the default answer stands.
+  bool Answer(WPARAM wParam, LPARAM lParam, LRESULT& result);
+  void NameChanged(const ImageArea* image) const;
+
+ private:
+  class Client;
+  HWND form_;
+  const std::vector<const ImageArea*>& images_;
+  Client* client_ = nullptr;
+};
+// COM given back at the end, if a screen reader made it ready.
+void ReleaseCom();
 
 }  // namespace win32_backend

@@ -15,10 +15,13 @@
 //  - per-monitor DPI: client size, font, controls and images scaled to the window's DPI when
 //    it is made, and again at WM_DPICHANGED (moved to a monitor of another DPI, or the scale
 //    changed); WM_GETDPISCALEDSIZE tells the system the size that will be asked for
+//  - to a screen reader, the client area's object with the images among its children
+//    (win32_accessible.cpp), made at the first WM_GETOBJECT that asks for it
 // Left out:
 //  - no other frame or placement: the layout reader refuses any but the program's own
 //  - no menu: the system menu only
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -41,9 +44,11 @@ class Form : public native::FormPeer, public ImageHost {
     if (!hwnd_) throw std::runtime_error("Error creating window");
     dpi_ = WindowDpi(hwnd_);
     brush_ = CreateSolidBrush(Resolve(color_));
+    accessible_ = std::make_unique<FormAccessible>(hwnd_, images_);
   }
   ~Form() override {
     if (state.mainWindow == hwnd_) state.mainWindow = nullptr;
+    accessible_.reset();
     DestroyWindow(hwnd_);
     DeleteObject(brush_);
     if (font_) DeleteObject(font_);
@@ -107,6 +112,9 @@ class Form : public native::FormPeer, public ImageHost {
   void AddImage(const ImageArea* image) override { images_.push_back(image); }
   void RemoveImage(const ImageArea* image) override {
     images_.erase(std::find(images_.begin(), images_.end(), image));
+  }
+  void NameChanged(const ImageArea* image) override {
+    if (accessible_) accessible_->NameChanged(image);
   }
 
   // Typed characters: the form first; a swallowed Space must not press the button after all.
@@ -222,6 +230,7 @@ class Form : public native::FormPeer, public ImageHost {
   HWND lastFocus_ = nullptr;
   std::vector<const ImageArea*> images_;
   BackBuffer buffer_;
+  std::unique_ptr<FormAccessible> accessible_;
 };
 
 LRESULT Form::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -252,6 +261,11 @@ LRESULT Form::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETDPISCALEDSIZE: {
       *reinterpret_cast<SIZE*>(lParam) = FrameSize(static_cast<UINT>(wParam));
       return TRUE;
+    }
+    case WM_GETOBJECT: {
+      LRESULT object = 0;
+      if (accessible_ && accessible_->Answer(wParam, lParam, object)) return object;
+      break;
     }
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT covers every pixel; erasing first would flicker

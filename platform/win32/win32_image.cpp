@@ -6,10 +6,16 @@
 //  - stretched: the picture fills the bounds; otherwise it is drawn at its size, cut at them
 //  - bounds and picture scaled to the form's DPI: at 192 dpi a stretched 128 x 128 frame fills
 //    512 x 512 pixels, each of its pixels a plain 4 x 4 block
+//  - to a screen reader a graphic named as every build names it, saying whether it is animating
+//    (picture_name.h, on GetTickCount64's clock); its form tells readers of each change; the
+//    timer that sees an animation stop runs only while one runs, set again only when it fires
 // Left out:
 //  - no smoothing (HALFTONE) and no other scaling than pixel repetition, whatever the factor
 //  - no window of its own: no focus, no mouse, no painting outside the form's WM_PAINT
 
+#include <cstdint>
+
+#include "picture_name.h"
 #include "pixel_repeat.h"
 #include "win32_backend.h"
 
@@ -59,6 +65,7 @@ class Image : public native::ImagePeer, public ImageArea {
  public:
   explicit Image(ImageHost& form) : form_(form) { form_.AddImage(this); }
   ~Image() override {
+    if (watching_) KillTimer(form_.Handle(), TimerId());
     form_.RemoveImage(this);
     Invalidate();
   }
@@ -72,7 +79,12 @@ class Image : public native::ImagePeer, public ImageArea {
     picture_ = picture;
     stretch_ = stretch;
     Invalidate();  // painted from the message loop, as WM_PAINT
+    if (name_.Shown(Now())) form_.NameChanged(this);
+    if (!watching_) Watch();
   }
+
+  RECT Place() const override { return Bounds(); }
+  const PictureName& Name() const override { return name_; }
 
   RECT Covered() const override {
     RECT r{0, 0, 0, 0};
@@ -144,11 +156,29 @@ class Image : public native::ImagePeer, public ImageArea {
     InvalidateRect(form_.Handle(), &r, FALSE);
   }
 
+  static std::int64_t Now() { return static_cast<std::int64_t>(GetTickCount64()); }
+  // The form's timer for this image: no other timer runs on the form.
+  UINT_PTR TimerId() const { return reinterpret_cast<UINT_PTR>(this); }
+  // The timer for the end of an animation, while one runs.
+  void Watch() {
+    const int due = name_.Due(Now());
+    watching_ = due >= 0 && SetTimer(form_.Handle(), TimerId(), static_cast<UINT>(due), Still);
+  }
+  static void CALLBACK Still(HWND form, UINT, UINT_PTR id, DWORD) {
+    auto* self = reinterpret_cast<Image*>(id);
+    KillTimer(form, id);
+    self->watching_ = false;
+    if (self->name_.Check(Now())) self->form_.NameChanged(self);
+    self->Watch();
+  }
+
   ImageHost& form_;
   TBounds bounds_;
   const native::Bitmap* picture_ = nullptr;
   bool stretch_ = false;
   mutable PixelRepeat repeat_;
+  PictureName name_;
+  bool watching_ = false;
 };
 
 }  // namespace

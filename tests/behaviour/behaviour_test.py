@@ -13,7 +13,7 @@ import signal
 import sys
 import unittest
 
-from harness.driver import CLOSE, FAIL, READER, load
+from harness.driver import CLOSE, CONTROLS, FAIL, READER, ROLES, load
 from harness.form_layout import CLIENT
 from harness.frames import FrameMatch, Frames, until
 
@@ -89,9 +89,17 @@ class Behaviour(unittest.TestCase):
         wanted = [("window", "Quorvel"), ("image", "Checkerboard, not animating"), ("button", "START"),
                   ("checkbox", "Zoomer"), ("checkbox", "Stretch")]
         roles = {role for role, _ in wanted}
+        # Where the reader cannot tell the controls' roles as the system's readers would, they are
+        # found by their names alone, and the log says why.
+        by_name = ROLES in self.program.cannot
+        if by_name:
+            print(f"{self.program.name}: the controls' roles not checked: {self.program.cannot[ROLES]}",
+                  file=sys.stderr)
+            wanted = [("control", name) if name in CONTROLS else (role, name) for role, name in wanted]
 
         def found():
-            return [(n.role, n.name) for n in self.program.reader() if n.role in roles]
+            return [("control", n.name) if by_name and n.name in CONTROLS else (n.role, n.name)
+                    for n in self.program.reader() if n.role in roles or (by_name and n.name in CONTROLS)]
 
         self.assertEqual(found(), wanted)
         # The picture's name says whether it animates; a reader hears of a change a moment later.

@@ -33,6 +33,7 @@ CONTROLS = ("START", "Zoomer", "Stretch")
 CLOSE = "close"      # a close request reaches the program as a window's close button sends it
 FAIL = "fail"        # a bitmap operation can be made to fail, as running out of resources would
 READER = "reader"    # what a screen reader finds can be read, by a real accessibility client
+ROLES = "roles"      # that reader finds the controls' roles as the window system's readers do
 POINTER = "pointer"  # a real pointer clicks at a place (without it, a click is Tab to it, Space)
 
 

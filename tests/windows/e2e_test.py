@@ -10,14 +10,18 @@ run in parallel and killing one's Wine never touches another's.
 CTest registers one test for each case this module's ``load_tests`` gives (tests/harness/list_cases.py).
 """
 
+import json
 import os
+import queue
+import subprocess
+import threading
 import time
 import unittest
 from pathlib import Path
 
 from harness.form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER, read
 from harness.wine_prefix import private_prefix
-from harness.frames import HANG_LIMIT, FrameMatch, Frames, framematch
+from harness.frames import HANG_LIMIT, FrameMatch, Frames, framematch, until
 from harness.x11 import Session
 from icon_file import read_dib, read_ico
 
@@ -102,6 +106,41 @@ class WindowsProgramTest(unittest.TestCase):
         out = self.app.output()
         self.assertRegex(out, r"X connection to \S+ broken")
         self.assertNotRegex(out, r"(?i)unhandled|debugger|page fault|backtrace")
+
+    def test_reader_hears_the_picture_renamed_once_as_a_run_starts_and_once_as_it_stops(self):
+        # Heard as a reader hears it: an out-of-context WinEvent hook in a process of its own
+        # (tests/windows/msaa_tree.cpp). A rename with each picture would be heard 40 times a second.
+        tree = os.environ.get("QUORVEL_MSAA_TREE")
+        if not tree:
+            self.fail("QUORVEL_MSAA_TREE is not set (ctest --preset windows sets it)")
+        listener = subprocess.Popen(self.prefix.argv(tree, "--events", "90"), stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, text=True,
+                                    env=dict(self.session.env(), WINEPREFIX=str(self.prefix.path)))
+        self.addCleanup(listener.wait, 30)
+        self.addCleanup(listener.kill)
+        lines = queue.Queue()
+        threading.Thread(target=lambda: [lines.put(line.strip()) for line in listener.stdout], daemon=True).start()
+        heard = []
+
+        def hear(count):
+            while not lines.empty():
+                line = lines.get()
+                heard.append(line if line == "ready" else tuple(json.loads(line)))
+            return len(heard) >= count
+
+        until(lambda: hear(1) or listener.poll() is not None, "the listener to set its hook")
+        self.assertEqual(heard, ["ready"])
+        self.start()
+        until(lambda: hear(2), "a rename once the picture animates")
+        self.frames().wait_setting("spin", frames=8)
+        self.app.key("Escape")
+        self.frames().assert_still()
+        until(lambda: hear(3), "a rename once it stops")
+        hear(0)
+        # OBJID_CLIENT (-4) of the form, the picture its first child.
+        self.assertEqual(heard[1:], [("namechange", -4, 1, "Checkerboard, animating"),
+                                     ("namechange", -4, 1, "Checkerboard, not animating")])
+
 
 class OwnFrameTest(WindowsProgramTest):
     """With the frame Wine draws itself, which has working caption buttons."""

@@ -1,12 +1,17 @@
 """quorvel.exe under Wine on a private Xvfb, in a Wine prefix of its own (harness.wine_prefix),
 with real input through XTEST. No window manager runs: Wine's own X11 driver shows the client
-area as the X window, where the picture sits at the top-left corner."""
+area as the X window, where the picture sits at the top-left corner. What a screen reader finds
+is read through MSAA by a Windows program of our own (tests/windows/msaa_tree.cpp), in another
+process beside the program, as a reader on Windows reads it."""
 
+import json
 import os
 import struct
+import subprocess
 from pathlib import Path
+from typing import List
 
-from harness.driver import FAIL, READER, target
+from harness.driver import FAIL, ROLES, Node, target
 from harness.drivers.on_x11 import OnX11
 from harness.drivers.qt_x11 import NO_FAULT_HOOK
 from harness.frames import HarnessError
@@ -27,11 +32,17 @@ def with_stack_reserve(exe: Path, reserve: int, directory: Path) -> Path:
     return copy
 
 
+# MSAA's roles (ROLE_SYSTEM_*) in the words harness.driver.Node uses; the window is its client
+# area's object, whatever its role.
+MSAA_ROLES = {40: "image", 43: "button", 44: "checkbox"}
+
+
 class Wine(OnX11):
     name = "wine"
     cannot = {FAIL: NO_FAULT_HOOK,
-              READER: "Wine hands no accessible object of a Windows program to AT-SPI, so no screen "
-                      "reader on Linux can read the window"}
+              ROLES: "Wine's oleacc gives the standard controls (a BUTTON window, push button or check "
+                     "box) the client role, where Windows gives ROLE_SYSTEM_PUSHBUTTON and CHECKBUTTON: "
+                     "they are found by name only"}
     # A 1 MiB stack, as Wine gives it (it grants far smaller reserves more than they ask): about
     # 1,060 nested runs fill it (1 KB each), so unlimited, this burst would overflow it.
     burst = 1400
@@ -43,4 +54,18 @@ class Wine(OnX11):
         if small_stack:
             exe = with_stack_reserve(exe, 1024 * 1024, prefix.path.parent)
         # Wine's first start in a fresh prefix copy takes a few seconds.
+        self.prefix = prefix
         self.shown(prefix.launch(self.session, exe), timeout=60)
+
+    def reader(self) -> List[Node]:
+        tree = os.environ.get("QUORVEL_MSAA_TREE")
+        if not tree:
+            raise HarnessError("QUORVEL_MSAA_TREE is not set (ctest --preset windows sets it)")
+        r = subprocess.run(self.prefix.argv(tree), env=dict(self.session.env(), WINEPREFIX=str(self.prefix.path)),
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        if r.returncode:
+            raise HarnessError(f"the MSAA client failed ({r.returncode}): {r.stderr.strip()}")
+        found = []
+        for depth, role, role_text, name, _states, _place in map(json.loads, r.stdout.splitlines()):
+            found.append(Node("window" if depth == 0 else MSAA_ROLES.get(role, role_text), name))
+        return found
