@@ -11,6 +11,7 @@ The same environment as e2e_test.py (CTest sets it).
 
 import http.server
 import re
+import select
 import signal
 import socket
 import sys
@@ -19,14 +20,20 @@ import time
 import unittest
 from pathlib import Path
 
-from e2e_test import CopiedPageTest
+from e2e_test import PAGE_FILES, CopiedPageTest
 from harness.form_layout import START
+from harness.frames import until
 
 # Time from the reload to START's exact frames: the worker waits 3 s for the server, then the page
 # starts from what it kept. Generous for the page; a page that waits at each of its files in a
 # chain of four, or for as long as the server keeps the connection, misses it.
 WITHIN = 5.0
-# How late a slow server begins each answer: within the worker's 3 s of patience, and beyond it.
+# The same for a server whose every answer stalls after its first bytes. That page never shows
+# until the worker gives up on the stalled answer, as the server holds it for the test's life; so
+# this bound only keeps a wrong page from hanging the test and can be long:
+STALLED_WITHIN = 20.0
+# How late a slow server begins each answer, within the worker's 3 s of patience and beyond it;
+# and how long a steady one takes to send each file.
 LATE, TOO_LATE = 1.2, 4.5
 # index.html as the slow server gives it: another page than the one kept.
 MARK = "!!document.querySelector('meta[name=quorvel-served]')"
@@ -59,13 +66,40 @@ class SilentServer:
             connection.close()
 
 
+def trickled(seconds: float, pieces: int = 10):
+    """A body sent steadily, in `pieces` spread over `seconds`."""
+    def send(data: bytes, connection: socket.socket, closing: threading.Event) -> bool:
+        for i in range(pieces):
+            connection.sendall(data[i * len(data) // pieces:(i + 1) * len(data) // pieces])
+            if closing.wait(seconds / pieces):
+                break
+        return False
+    return send
+
+
+def stalled_after(count: int):
+    """A body of which the first `count` bytes come, then nothing more: the length the headers gave
+    is never reached, and the connection is held until the browser drops it (True) or the server
+    closes."""
+    def send(data: bytes, connection: socket.socket, closing: threading.Event) -> bool:
+        connection.sendall(data[:count])
+        while not closing.is_set():
+            if select.select([connection], [], [], 0.1)[0] and not connection.recv(1):
+                return True
+        return False
+    return send
+
+
 class SlowServer:
     """Serves a folder on the port, each answer begun `late` seconds after its request; keeps the
-    paths it answered."""
+    paths it answered, and those whose answer the browser dropped before it was whole. With `body`
+    (trickled, stalled_after) each file's body is sent as that says, and always in full:
+    conditional requests are ignored, since a 304 has no body to be slow with."""
 
-    def __init__(self, folder: Path, port: int, late: float):
-        self.answered = []
-        served = self.answered
+    def __init__(self, folder: Path, port: int, late: float = 0.0, body=None):
+        self.answered, self.dropped = [], []
+        self.closing = threading.Event()
+        served, dropped, closing = self.answered, self.dropped, self.closing
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
@@ -77,7 +111,22 @@ class SlowServer:
             def send_head(self):
                 time.sleep(late)
                 served.append(self.path)
+                if body:
+                    del self.headers["If-Modified-Since"]
                 return super().send_head()
+
+            def copyfile(self, source, outputfile) -> None:
+                try:
+                    if body:
+                        gone = body(source.read(), self.connection, closing)
+                    else:
+                        super().copyfile(source, outputfile)
+                        gone = False
+                except (BrokenPipeError, ConnectionResetError):
+                    gone = True
+                if gone:
+                    dropped.append(self.path)
+                    self.close_connection = True
 
             def log_message(self, *args) -> None:
                 pass
@@ -88,6 +137,7 @@ class SlowServer:
         self.thread.start()
 
     def close(self) -> None:
+        self.closing.set()
         self.httpd.shutdown()
         self.httpd.server_close()
 
@@ -134,15 +184,29 @@ class Hanging(KeptPage):
         self.reload(time.monotonic() + WITHIN)
         self.assertTrue(silent.held, "the reload never reached the server")
 
+    def test_reload_starts_from_the_kept_page_when_each_answer_stalls(self):
+        # Status, headers and the first bytes at once, then nothing: a link that stalls mid-file.
+        stalled = SlowServer(self.folder, self.port, body=stalled_after(64))
+        self.addCleanup(stalled.close)
+        self.reload(time.monotonic() + STALLED_WITHIN)
+        # The page's answer stalled, so the rest of the load took the kept files without asking:
+        # the server saw the page and none of the files it loads (the worker's own script is
+        # asked for by the browser, past the worker).
+        asked = set(stalled.answered) & {"/" + name for name in PAGE_FILES if name != "quorvel-sw.js"}
+        self.assertIn("/", stalled.answered, "the reload never reached the server")
+        self.assertEqual(asked, set(), "the load waited on the stalled server for more than its page")
+        # The worker let go of the stalled answer rather than hold its connection open.
+        until(lambda: "/" in stalled.dropped, "the browser to drop the stalled answer of the page")
+
 
 class Slow(KeptPage):
     def mark_new_page(self):
         page = self.folder / "index.html"
         page.write_text(page.read_text().replace("<title>", '<meta name="quorvel-served" content="late">\n<title>', 1))
 
-    def test_reload_gets_the_servers_files(self):
+    def gets_the_servers_files(self, **server):
         self.mark_new_page()
-        slow = SlowServer(self.folder, self.port, LATE)
+        slow = SlowServer(self.folder, self.port, **server)
         self.addCleanup(slow.close)
         # Each of the chain of files is late: index.html, its scripts, then quorvel.wasm.
         self.reload(time.monotonic() + 30)
@@ -150,12 +214,18 @@ class Slow(KeptPage):
         for name in ("/", "/quorvel-page.js", "/quorvel.js", "/quorvel.wasm"):
             self.assertIn(name, slow.answered)
 
-    def test_too_late_the_kept_page_and_a_file_not_kept_waits(self):
+    def test_reload_gets_the_servers_files(self):
+        self.gets_the_servers_files(late=LATE)
+
+    def test_reload_gets_the_servers_files_sent_steadily_but_slowly(self):
+        self.gets_the_servers_files(body=trickled(LATE))
+
+    def kept_page_and_a_file_not_kept_waits(self, **server):
         b = self.browser
         icon = "quorvel-256.png"
         b.evaluate(f"caches.keys().then(n => caches.open(n[0])).then(c => c.delete({icon!r}))", awaitPromise=True)
         self.mark_new_page()
-        slow = SlowServer(self.folder, self.port, TOO_LATE)
+        slow = SlowServer(self.folder, self.port, **server)
         self.addCleanup(slow.close)
         self.reload(time.monotonic() + WITHIN)
         self.assertFalse(b.evaluate(MARK), "the page waited for the server beyond the worker's patience")
@@ -164,6 +234,12 @@ class Slow(KeptPage):
                           awaitPromise=True)
         self.assertEqual(size, (self.folder / icon).stat().st_size)
         self.assertIn("/" + icon, slow.answered)
+
+    def test_too_late_the_kept_page_and_a_file_not_kept_waits(self):
+        self.kept_page_and_a_file_not_kept_waits(late=TOO_LATE)
+
+    def test_too_slow_the_kept_page_and_a_file_not_kept_waits(self):
+        self.kept_page_and_a_file_not_kept_waits(body=trickled(TOO_LATE))
 
 
 if __name__ == "__main__":
