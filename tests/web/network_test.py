@@ -28,10 +28,12 @@ from harness.frames import until
 # starts from what it kept. Generous for the page; a page that waits at each of its files in a
 # chain of four, or for as long as the server keeps the connection, misses it.
 WITHIN = 5.0
-# The same for a server whose every answer stalls after its first bytes. That page never shows
-# until the worker gives up on the stalled answer, as the server holds it for the test's life; so
-# this bound only keeps a wrong page from hanging the test and can be long:
-STALLED_WITHIN = 20.0
+# The same where the server begins each answer at once and does not end it in time (it stalls, or
+# sends too slowly). Whether the page waited on it is told by what the server was asked for, not
+# by the time, and a page that waits for a stalled answer never shows, as the server holds it for
+# the test's life; so this bound only keeps such a page from hanging the test. It is long, as a
+# loaded machine may be slow to start the page after the worker's 3 s.
+AT_ONCE_WITHIN = 20.0
 # How late a slow server begins each answer, within the worker's 3 s of patience and beyond it;
 # and how long a steady one takes to send each file.
 LATE, TOO_LATE = 1.2, 4.5
@@ -159,22 +161,31 @@ class KeptPage(CopiedPageTest):
         self.port = self.server.port
         self.server.close()
 
-    def reload(self, until: float):
-        """The page again, its form shown and START's frames exact, by `until` (time.monotonic())."""
+    def reload(self, by: float):
+        """The page again, its form shown and START's frames exact, by `by` (time.monotonic())."""
         b = self.browser
         b.events.clear()
         b.call("Page.navigate", url=self.server.url)
         b.wait_for("!!document.querySelector('.quorvel-form:not([hidden]) .quorvel-client') && "
                    "['Image1', 'Button1', 'Zoom1', 'Stretch1'].every(n => document.querySelector(`[data-control=${n}]`))",
-                   max(until - time.monotonic(), 0), "the form and its controls to show")
+                   max(by - time.monotonic(), 0), "the form and its controls to show")
         self.client = b.client_rect()
         self.click(START)
         self.frames.wait(lambda m: m.ok and m.setting == "spin", "a spin frame",
-                         timeout=max(until - time.monotonic(), 0.01))
+                         timeout=max(by - time.monotonic(), 0.01))
         # The rest of the checks are not timed: that the frames are spin ones and change.
         self.wait_setting("spin")
         b.key("Escape")
         self.assert_still()
+
+    def assert_load_gave_up(self, server: "SlowServer", besides=()):
+        """The reload reached the server, whose answer of the page did not come in time, and took
+        the rest of the kept files without asking: the server saw the page and none of the files
+        it loads (but `besides`, and the worker's own script, which the browser asks for past the
+        worker)."""
+        self.assertIn("/", server.answered, "the reload never reached the server")
+        files = {"/" + name for name in PAGE_FILES if name != "quorvel-sw.js"} - {"/" + name for name in besides}
+        self.assertEqual(set(server.answered) & files, set(), "the load waited on the server for more than its page")
 
 
 class Hanging(KeptPage):
@@ -188,15 +199,14 @@ class Hanging(KeptPage):
         # Status, headers and the first bytes at once, then nothing: a link that stalls mid-file.
         stalled = SlowServer(self.folder, self.port, body=stalled_after(64))
         self.addCleanup(stalled.close)
-        self.reload(time.monotonic() + STALLED_WITHIN)
-        # The page's answer stalled, so the rest of the load took the kept files without asking:
-        # the server saw the page and none of the files it loads (the worker's own script is
-        # asked for by the browser, past the worker).
-        asked = set(stalled.answered) & {"/" + name for name in PAGE_FILES if name != "quorvel-sw.js"}
-        self.assertIn("/", stalled.answered, "the reload never reached the server")
-        self.assertEqual(asked, set(), "the load waited on the stalled server for more than its page")
-        # The worker let go of the stalled answer rather than hold its connection open.
-        until(lambda: "/" in stalled.dropped, "the browser to drop the stalled answer of the page")
+        by = time.monotonic() + AT_ONCE_WITHIN
+        self.reload(by)
+        self.assert_load_gave_up(stalled)
+        # The worker lets go of the stalled answer as the kept page answers, before the form shows.
+        # Held, the connection would be dropped only as the browser stops the idle worker, half a
+        # minute later.
+        until(lambda: "/" in stalled.dropped, "the browser to drop the stalled answer of the page",
+              max(by - time.monotonic(), 0.01))
 
 
 class Slow(KeptPage):
@@ -220,26 +230,31 @@ class Slow(KeptPage):
     def test_reload_gets_the_servers_files_sent_steadily_but_slowly(self):
         self.gets_the_servers_files(body=trickled(LATE))
 
-    def kept_page_and_a_file_not_kept_waits(self, **server):
+    ICON = "quorvel-256.png"
+
+    def kept_page_and_a_file_not_kept_waits(self, within: float, **server) -> SlowServer:
         b = self.browser
-        icon = "quorvel-256.png"
+        icon = self.ICON
         b.evaluate(f"caches.keys().then(n => caches.open(n[0])).then(c => c.delete({icon!r}))", awaitPromise=True)
         self.mark_new_page()
         slow = SlowServer(self.folder, self.port, **server)
         self.addCleanup(slow.close)
-        self.reload(time.monotonic() + WITHIN)
+        self.reload(time.monotonic() + within)
         self.assertFalse(b.evaluate(MARK), "the page waited for the server beyond the worker's patience")
         # The page's load gave up on the server; a file it has no copy of still comes from there.
         size = b.evaluate(f"fetch({icon!r}).then(r => r.ok ? r.arrayBuffer() : null).then(d => d && d.byteLength)",
                           awaitPromise=True)
         self.assertEqual(size, (self.folder / icon).stat().st_size)
         self.assertIn("/" + icon, slow.answered)
+        return slow
 
     def test_too_late_the_kept_page_and_a_file_not_kept_waits(self):
-        self.kept_page_and_a_file_not_kept_waits(late=TOO_LATE)
+        self.kept_page_and_a_file_not_kept_waits(WITHIN, late=TOO_LATE)
 
     def test_too_slow_the_kept_page_and_a_file_not_kept_waits(self):
-        self.kept_page_and_a_file_not_kept_waits(body=trickled(TOO_LATE))
+        # Each file begun at once but sent too slowly to be whole within the worker's 3 s.
+        slow = self.kept_page_and_a_file_not_kept_waits(AT_ONCE_WITHIN, body=trickled(TOO_LATE))
+        self.assert_load_gave_up(slow, besides=[self.ICON])
 
 
 if __name__ == "__main__":
