@@ -1,8 +1,9 @@
-"""The page after one visit, on a network that does not answer, or answers late.
+"""The page after one visit, on a network that does not answer, answers late, or stalls.
 
-A server that takes connections and never answers must not keep the page blank: its worker gives
-the kept files after a few seconds and the rest of the load takes them at once. A server that
-answers late, but within that time, is still the one whose files the page gets.
+A server that takes connections and never answers, or begins each answer and never ends it, must
+not keep the page blank: its worker gives the kept files after a few seconds and the rest of the
+load takes them at once. A server whose answers come whole, late or slowly, but within that time,
+is still the one whose files the page gets.
 
     python3 tests/web/network_test.py [-v] [Hanging.test_reload_starts_from_the_kept_page ...]
 
