@@ -1,8 +1,9 @@
-"""The page after one visit, on a network that does not answer, or answers late.
+"""The page after one visit, on a network that does not answer, answers late, or stalls.
 
-A server that takes connections and never answers must not keep the page blank: its worker gives
-the kept files after a few seconds and the rest of the load takes them at once. A server that
-answers late, but within that time, is still the one whose files the page gets.
+A server that takes connections and never answers, or begins each answer and never ends it, must
+not keep the page blank: its worker gives the kept files after a few seconds and the rest of the
+load takes them at once. A server whose answers come whole, late or slowly, but within that time,
+is still the one whose files the page gets.
 
     python3 tests/web/network_test.py [-v] [Hanging.test_reload_starts_from_the_kept_page ...]
 
@@ -11,6 +12,7 @@ The same environment as e2e_test.py (CTest sets it).
 
 import http.server
 import re
+import select
 import signal
 import socket
 import sys
@@ -19,14 +21,22 @@ import time
 import unittest
 from pathlib import Path
 
-from e2e_test import CopiedPageTest
+from e2e_test import PAGE_FILES, CopiedPageTest
 from harness.form_layout import START
+from harness.frames import until
 
 # Time from the reload to START's exact frames: the worker waits 3 s for the server, then the page
 # starts from what it kept. Generous for the page; a page that waits at each of its files in a
 # chain of four, or for as long as the server keeps the connection, misses it.
 WITHIN = 5.0
-# How late a slow server begins each answer: within the worker's 3 s of patience, and beyond it.
+# The same where the server begins each answer at once and does not end it in time (it stalls, or
+# sends too slowly). Whether the page waited on it is told by what the server was asked for, not
+# by the time, and a page that waits for a stalled answer never shows, as the server holds it for
+# the test's life; so this bound only keeps such a page from hanging the test. It is long, as a
+# loaded machine may be slow to start the page after the worker's 3 s.
+AT_ONCE_WITHIN = 20.0
+# How late a slow server begins each answer, within the worker's 3 s of patience and beyond it;
+# and how long a steady one takes to send each file.
 LATE, TOO_LATE = 1.2, 4.5
 # index.html as the slow server gives it: another page than the one kept.
 MARK = "!!document.querySelector('meta[name=quorvel-served]')"
@@ -59,13 +69,40 @@ class SilentServer:
             connection.close()
 
 
+def trickled(seconds: float, pieces: int = 10):
+    """A body sent steadily, in `pieces` spread over `seconds`."""
+    def send(data: bytes, connection: socket.socket, closing: threading.Event) -> bool:
+        for i in range(pieces):
+            connection.sendall(data[i * len(data) // pieces:(i + 1) * len(data) // pieces])
+            if closing.wait(seconds / pieces):
+                break
+        return False
+    return send
+
+
+def stalled_after(count: int):
+    """A body of which the first `count` bytes come, then nothing more: the length the headers gave
+    is never reached, and the connection is held until the browser drops it (True) or the server
+    closes."""
+    def send(data: bytes, connection: socket.socket, closing: threading.Event) -> bool:
+        connection.sendall(data[:count])
+        while not closing.is_set():
+            if select.select([connection], [], [], 0.1)[0] and not connection.recv(1):
+                return True
+        return False
+    return send
+
+
 class SlowServer:
     """Serves a folder on the port, each answer begun `late` seconds after its request; keeps the
-    paths it answered."""
+    paths it answered, and those whose answer the browser dropped before it was whole. With `body`
+    (trickled, stalled_after) each file's body is sent as that says, and always in full:
+    conditional requests are ignored, since a 304 has no body to be slow with."""
 
-    def __init__(self, folder: Path, port: int, late: float):
-        self.answered = []
-        served = self.answered
+    def __init__(self, folder: Path, port: int, late: float = 0.0, body=None):
+        self.answered, self.dropped = [], []
+        self.closing = threading.Event()
+        served, dropped, closing = self.answered, self.dropped, self.closing
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
@@ -77,7 +114,22 @@ class SlowServer:
             def send_head(self):
                 time.sleep(late)
                 served.append(self.path)
+                if body:
+                    del self.headers["If-Modified-Since"]
                 return super().send_head()
+
+            def copyfile(self, source, outputfile) -> None:
+                try:
+                    if body:
+                        gone = body(source.read(), self.connection, closing)
+                    else:
+                        super().copyfile(source, outputfile)
+                        gone = False
+                except (BrokenPipeError, ConnectionResetError):
+                    gone = True
+                if gone:
+                    dropped.append(self.path)
+                    self.close_connection = True
 
             def log_message(self, *args) -> None:
                 pass
@@ -88,6 +140,7 @@ class SlowServer:
         self.thread.start()
 
     def close(self) -> None:
+        self.closing.set()
         self.httpd.shutdown()
         self.httpd.server_close()
 
@@ -109,22 +162,31 @@ class KeptPage(CopiedPageTest):
         self.port = self.server.port
         self.server.close()
 
-    def reload(self, until: float):
-        """The page again, its form shown and START's frames exact, by `until` (time.monotonic())."""
+    def reload(self, by: float):
+        """The page again, its form shown and START's frames exact, by `by` (time.monotonic())."""
         b = self.browser
         b.events.clear()
         b.call("Page.navigate", url=self.server.url)
         b.wait_for("!!document.querySelector('.quorvel-form:not([hidden]) .quorvel-client') && "
                    "['Image1', 'Button1', 'Zoom1', 'Stretch1'].every(n => document.querySelector(`[data-control=${n}]`))",
-                   max(until - time.monotonic(), 0), "the form and its controls to show")
+                   max(by - time.monotonic(), 0), "the form and its controls to show")
         self.client = b.client_rect()
         self.click(START)
         self.frames.wait(lambda m: m.ok and m.setting == "spin", "a spin frame",
-                         timeout=max(until - time.monotonic(), 0.01))
+                         timeout=max(by - time.monotonic(), 0.01))
         # The rest of the checks are not timed: that the frames are spin ones and change.
         self.wait_setting("spin")
         b.key("Escape")
         self.assert_still()
+
+    def assert_load_gave_up(self, server: "SlowServer", besides=()):
+        """The reload reached the server, whose answer of the page did not come in time, and took
+        the rest of the kept files without asking: the server saw the page and none of the files
+        it loads (but `besides`, and the worker's own script, which the browser asks for past the
+        worker)."""
+        self.assertIn("/", server.answered, "the reload never reached the server")
+        files = {"/" + name for name in PAGE_FILES if name != "quorvel-sw.js"} - {"/" + name for name in besides}
+        self.assertEqual(set(server.answered) & files, set(), "the load waited on the server for more than its page")
 
 
 class Hanging(KeptPage):
@@ -134,15 +196,28 @@ class Hanging(KeptPage):
         self.reload(time.monotonic() + WITHIN)
         self.assertTrue(silent.held, "the reload never reached the server")
 
+    def test_reload_starts_from_the_kept_page_when_each_answer_stalls(self):
+        # Status, headers and the first bytes at once, then nothing: a link that stalls mid-file.
+        stalled = SlowServer(self.folder, self.port, body=stalled_after(64))
+        self.addCleanup(stalled.close)
+        by = time.monotonic() + AT_ONCE_WITHIN
+        self.reload(by)
+        self.assert_load_gave_up(stalled)
+        # The worker lets go of the stalled answer as the kept page answers, before the form shows.
+        # Held, the connection would be dropped only as the browser stops the idle worker, half a
+        # minute later.
+        until(lambda: "/" in stalled.dropped, "the browser to drop the stalled answer of the page",
+              max(by - time.monotonic(), 0.01))
+
 
 class Slow(KeptPage):
     def mark_new_page(self):
         page = self.folder / "index.html"
         page.write_text(page.read_text().replace("<title>", '<meta name="quorvel-served" content="late">\n<title>', 1))
 
-    def test_reload_gets_the_servers_files(self):
+    def gets_the_servers_files(self, **server):
         self.mark_new_page()
-        slow = SlowServer(self.folder, self.port, LATE)
+        slow = SlowServer(self.folder, self.port, **server)
         self.addCleanup(slow.close)
         # Each of the chain of files is late: index.html, its scripts, then quorvel.wasm.
         self.reload(time.monotonic() + 30)
@@ -150,20 +225,37 @@ class Slow(KeptPage):
         for name in ("/", "/quorvel-page.js", "/quorvel.js", "/quorvel.wasm"):
             self.assertIn(name, slow.answered)
 
-    def test_too_late_the_kept_page_and_a_file_not_kept_waits(self):
+    def test_reload_gets_the_servers_files(self):
+        self.gets_the_servers_files(late=LATE)
+
+    def test_reload_gets_the_servers_files_sent_steadily_but_slowly(self):
+        self.gets_the_servers_files(body=trickled(LATE))
+
+    ICON = "quorvel-256.png"
+
+    def kept_page_and_a_file_not_kept_waits(self, within: float, **server) -> SlowServer:
         b = self.browser
-        icon = "quorvel-256.png"
+        icon = self.ICON
         b.evaluate(f"caches.keys().then(n => caches.open(n[0])).then(c => c.delete({icon!r}))", awaitPromise=True)
         self.mark_new_page()
-        slow = SlowServer(self.folder, self.port, TOO_LATE)
+        slow = SlowServer(self.folder, self.port, **server)
         self.addCleanup(slow.close)
-        self.reload(time.monotonic() + WITHIN)
+        self.reload(time.monotonic() + within)
         self.assertFalse(b.evaluate(MARK), "the page waited for the server beyond the worker's patience")
         # The page's load gave up on the server; a file it has no copy of still comes from there.
         size = b.evaluate(f"fetch({icon!r}).then(r => r.ok ? r.arrayBuffer() : null).then(d => d && d.byteLength)",
                           awaitPromise=True)
         self.assertEqual(size, (self.folder / icon).stat().st_size)
         self.assertIn("/" + icon, slow.answered)
+        return slow
+
+    def test_too_late_the_kept_page_and_a_file_not_kept_waits(self):
+        self.kept_page_and_a_file_not_kept_waits(WITHIN, late=TOO_LATE)
+
+    def test_too_slow_the_kept_page_and_a_file_not_kept_waits(self):
+        # Each file begun at once but sent too slowly to be whole within the worker's 3 s.
+        slow = self.kept_page_and_a_file_not_kept_waits(AT_ONCE_WITHIN, body=trickled(TOO_LATE))
+        self.assert_load_gave_up(slow, besides=[self.ICON])
 
 
 if __name__ == "__main__":
