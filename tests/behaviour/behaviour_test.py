@@ -13,7 +13,7 @@ import signal
 import sys
 import unittest
 
-from harness.driver import CLOSE, FAIL, POINTER, READER, load
+from harness.driver import CLOSE, FAIL, POINTER, READER, Unavailable, load
 from harness.form_layout import CLIENT
 from harness.frames import FrameMatch, Frames, until
 
@@ -56,7 +56,10 @@ class Behaviour(unittest.TestCase):
             self.skipTest(f"{self.program.name}: {self.program.cannot[capability]}")
 
     def start(self, **how):
-        self.program.start(**how)
+        try:
+            self.program.start(**how)
+        except Unavailable as e:
+            self.skipTest(f"{self.program.name}: {e}")
 
     def run_spin(self) -> FrameMatch:
         """START, with the focus on it, and the spin frames it shows."""

@@ -95,7 +95,8 @@ class OnPage(Driver):
     # The program.
     def start(self, small_stack=False, reader=False):
         # The page's stack is Asyncify's and the browser's: the build sets its size, nothing here.
-        self.server = FileServer(target(REPO / "build" / "web"))
+        # The page is the folder its program's quorvel.js is in.
+        self.server = FileServer(target(REPO / "build" / "web" / "quorvel.js").parent)
         self.open_browser()
         self.navigate(self.server.url)
         until(lambda: self.evaluate("document.readyState === 'complete'"), "the page to load", 30)

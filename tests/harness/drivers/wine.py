@@ -39,7 +39,10 @@ class Wine(OnX11):
     def start(self, small_stack=False, reader=False):
         self.session.start()
         exe = target(REPO / "build" / "windows" / "quorvel.exe")
-        prefix = private_prefix(self.session, Path(os.environ.get("QUORVEL_WINEPREFIX") or BUILD_PREFIX))
+        # The build's own prefix, which wine-run.sh keeps in the build tree, copied.
+        build = os.environ.get("QUORVEL_BUILD_DIR")
+        base = os.environ.get("QUORVEL_WINEPREFIX") or (Path(build) / "wineprefix" if build else BUILD_PREFIX)
+        prefix = private_prefix(self.session, Path(base))
         if small_stack:
             exe = with_stack_reserve(exe, 1024 * 1024, prefix.path.parent)
         # Wine's first start in a fresh prefix copy takes a few seconds.
