@@ -19,8 +19,9 @@ run_packages+=(qt6-base-dev libxcb1-dev qt6-qpa-plugins qt6-wayland fonts-dejavu
 # connection, which Qt before 6.5 (Debian 12's 6.4) tells only through its private headers.
 run_packages+=(libwayland-dev qt6-base-private-dev)
 test_packages=("${run_packages[@]}" libgtest-dev)
-# End-to-end tests on a private X server (tests/harness/x11.py and its helpers in tools/).
-test_packages+=(xvfb xdotool x11-utils imagemagick libx11-dev)
+# End-to-end tests on a private X server (tests/harness/x11.py and its helpers in tools/); wmctrl
+# sends a task bar's maximise request.
+test_packages+=(xvfb xdotool x11-utils imagemagick libx11-dev wmctrl)
 # Maximising and the storms under real window managers (xfwm4 reaches its settings over a session
 # bus), and the program on Wayland under weston's headless compositor.
 test_packages+=(xfwm4 dbus-daemon icewm openbox weston)
