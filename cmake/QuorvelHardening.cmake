@@ -2,8 +2,8 @@
 # a position-independent executable and a relocation table that is read-only before main runs.
 # Cross builds for Windows get ASLR and DEP from their toolchain file instead.
 #
-# Included from the top-level CMakeLists.txt before any target is made, so every directory below
-# inherits it. tests/hardening reads the result off the built executables.
+# Included from the top-level CMakeLists.txt before any target that compiles is made (only the
+# warnings' interface library comes before it), so every directory below inherits it. tests/hardening reads the result off the built executables.
 option(QUORVEL_HARDENING "Build host executables with stack protector, _FORTIFY_SOURCE, PIE and full RELRO"
        ON)
 

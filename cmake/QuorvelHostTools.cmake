@@ -1,8 +1,10 @@
-# A cross build's tools for the build machine: framepic draws the program icon, framematch,
-# x11close and x11maximize look at the program running under Wine or the emulator in the tests. They come from a build of this
-# tree's tools/ with the build machine's own compiler, in host-tools/ of the build tree:
+# A cross build's tools for the build machine: framepic draws the program icon; framematch reads
+# the frames of the program running under Wine or the emulator in the tests, and x11close asks it
+# to close. They come
+# from a build of this tree's tools/ with the build machine's own compiler, in host-tools/ of the
+# build tree:
 #
-#   QUORVEL_HOST_TOOLS_DIR  where the four programs are
+#   QUORVEL_HOST_TOOLS_DIR  where the three programs are
 #   host_tools              the target that builds them
 #
 # Native builds make tools/ themselves and need none of this. Either way QUORVEL_TOOLS_DIR is
@@ -27,9 +29,9 @@ ExternalProject_Add(host_tools
   BINARY_DIR "${_quorvel_host}"
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BACKEND=headless -DQUORVEL_TESTS=OFF
              -DQUORVEL_BENCH=OFF
-  BUILD_COMMAND ${_quorvel_host_build} framepic framematch x11close x11maximize
+  BUILD_COMMAND ${_quorvel_host_build} framepic framematch x11close
   # The tools' sources are not known here: let the host build decide whether they are current.
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS "${QUORVEL_HOST_TOOLS_DIR}/framepic" "${QUORVEL_HOST_TOOLS_DIR}/framematch"
-                   "${QUORVEL_HOST_TOOLS_DIR}/x11close" "${QUORVEL_HOST_TOOLS_DIR}/x11maximize"
+                   "${QUORVEL_HOST_TOOLS_DIR}/x11close"
   INSTALL_COMMAND "")

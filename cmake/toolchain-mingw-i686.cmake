@@ -30,8 +30,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # A clean Windows has no libstdc++/libgcc/libwinpthread DLLs: link all of them statically.
 # ASLR (--dynamicbase, which also keeps the base relocations it needs) and DEP (--nxcompat) are
 # spelled out even though binutils >= 2.36 defaults to them; high-entropy ASLR is 64-bit only.
-# The subsystem stays console here, which is what the tests need; the program itself is declared
-# WIN32 (add_executable(... WIN32 ...)), for which CMake adds -mwindows.
+# The subsystem stays console here, which is what the tests need; the program itself is a GUI
+# executable (its WIN32_EXECUTABLE property, platform/win32/CMakeLists.txt), for which CMake adds
+# -mwindows.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--dynamicbase,--nxcompat")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -Wl,--dynamicbase,--nxcompat")
 

@@ -22,8 +22,9 @@ run_packages+=(qt6-base-dev libxcb1-dev qt6-qpa-plugins qt6-wayland fonts-dejavu
 # connection, which Qt before 6.5 (Debian 12's 6.4) tells only through its private headers.
 run_packages+=(libwayland-dev qt6-base-private-dev)
 test_packages=("${run_packages[@]}" libgtest-dev)
-# End-to-end tests on a private X server (tests/harness/x11.py and its helpers in tools/).
-test_packages+=(xvfb xdotool x11-utils imagemagick libx11-dev)
+# End-to-end tests on a private X server (tests/harness/x11.py and its helpers in tools/); wmctrl
+# sends a task bar's maximise request.
+test_packages+=(xvfb xdotool x11-utils imagemagick libx11-dev wmctrl)
 # Maximising and the storms under real window managers (xfwm4 reaches its settings over a session
 # bus), and the program on Wayland under weston's headless compositor.
 test_packages+=(xfwm4 dbus-daemon icewm openbox weston)
@@ -33,12 +34,14 @@ test_packages+=(sway wayfire grim wtype)
 . /etc/os-release 2>/dev/null || true
 [ "${VERSION_CODENAME:-}" = bookworm ] || test_packages+=(labwc)
 # The linux-arm64 and linux-armhf presets: for each, Debian's cross compiler and the multiarch Qt
-# and GoogleTest of that architecture beside the build machine's; and the user-mode emulators their
-# tests run the program through (explicitly: no binfmt handler is registered).
+# and GoogleTest of that architecture beside the build machine's, with Qt's Wayland plugin for the
+# behaviour suite under the compositors; and the user-mode emulators their tests run the program
+# through (explicitly: no binfmt handler is registered).
 test_packages+=(qemu-user)
 for arch in arm64 armhf; do
   test_packages+=(crossbuild-essential-$arch qt6-base-dev:$arch qt6-qpa-plugins:$arch
-    libxcb1-dev:$arch libwayland-dev:$arch qt6-base-private-dev:$arch libgtest-dev:$arch)
+    qt6-wayland:$arch libxcb1-dev:$arch libwayland-dev:$arch qt6-base-private-dev:$arch
+    libgtest-dev:$arch)
 done
 # GNOME's window manager, which lets the user resize a window that only refuses it in its Motif hints.
 test_packages+=(mutter)

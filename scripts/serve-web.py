@@ -30,7 +30,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     # Browsers revalidate by ETag only what came by HTTP/1.1; and connections stay open.
     protocol_version = "HTTP/1.1"
     folder: Path = Path("build/web")
-    # (path, size, mtime) to (body, gzipped body, ETag)
+    # (path, size, mtime) to (body, gzipped body, ETag, mtime)
     made: dict = {}
 
     def log_message(self, *args) -> None:

@@ -4,6 +4,8 @@
 //  - the error box recorded instead of shown; it too can be made to fail
 //  - a stalled script ends the program through input, from the backend's own loop
 //  - faults injected into the nth call of an operation, as an error or as running out of memory
+// Left out:
+//  - no real time: Sleep returns at once, having moved the virtual clock; nothing waits
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

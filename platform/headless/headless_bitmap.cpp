@@ -1,6 +1,8 @@
 // Bitmaps of the in-memory window system.
 // Implemented:
 //  - plain memory (memory_bitmap.h), counted alive and made, with injectable faults
+// Left out:
+//  - no other pixel format than 24 bits, and nothing to show them on: the image keeps a copy
 #include <memory>
 
 #include "headless_backend.h"

@@ -13,7 +13,7 @@ import signal
 import sys
 import unittest
 
-from harness.driver import CLOSE, CONTROLS, FAIL, READER, ROLES, load
+from harness.driver import CLOSE, CONTROLS, FAIL, POINTER, READER, ROLES, Unavailable, load
 from harness.form_layout import CLIENT
 from harness.frames import FrameMatch, Frames, until
 
@@ -22,6 +22,17 @@ CYCLE = 64
 # Frames that a run goes on for at most once a click has reached it: it takes every waiting click
 # between two frames, so counted in frames this holds however slow the machine.
 TAKEN_WITHIN = 12
+
+
+# The bitmap operations of a run, as the fault hook counts them: its work picture made and sized
+# (width, then height) before the first frame, then for each frame its copy made and filled.
+RUN_OPERATIONS = 3
+FRAME_OPERATIONS = 2
+
+
+def frames_before_failure(nth: int) -> int:
+    """Frames a run shows when its nth bitmap operation fails."""
+    return max(0, (nth - 1 - RUN_OPERATIONS) // FRAME_OPERATIONS)
 
 
 def counters(m: FrameMatch) -> set:
@@ -45,7 +56,10 @@ class Behaviour(unittest.TestCase):
             self.skipTest(f"{self.program.name}: {self.program.cannot[capability]}")
 
     def start(self, **how):
-        self.program.start(**how)
+        try:
+            self.program.start(**how)
+        except Unavailable as e:
+            self.skipTest(f"{self.program.name}: {e}")
 
     def run_spin(self) -> FrameMatch:
         """START, with the focus on it, and the spin frames it shows."""
@@ -74,7 +88,12 @@ class Behaviour(unittest.TestCase):
         self.assertEqual(self.program.client_size(), CLIENT)
         # Before START the image area shows no frame, and nothing changes in it.
         self.frames.assert_still(shown=False)
-        # Each control is where the layout has it: a click at its place does what it does.
+
+    def test_each_control_is_where_the_layout_has_it(self):
+        # A click at each control's place does what that control does; clicks that are keys
+        # reach a control by its tab order (test_tab_and_space), not by its place.
+        self.needs(POINTER)
+        self.start()
         self.program.click("START")
         self.frames.wait_setting("spin")
         self.program.click("Zoomer")
@@ -287,12 +306,12 @@ class Behaviour(unittest.TestCase):
         self.start()
         # (the bitmap operation that fails, counted from START; runs already going when it starts)
         cases = [(1, 0), (3, 0), (9, 0), (1, 2), (9, 2)]
-        shown_before = False
         for nth, outer in cases:
             with self.subTest(nth=nth, outer=outer):
                 for _ in range(outer):
                     self.program.click("START")
                     self.frames.wait(lambda m: m.ok and m.counter >= 2, "frames of an outer run")
+                before = self.frames.read()  # still: nothing ran yet, or the last subtest stopped it
                 self.program.click_start_failing(nth)
                 box = until(self.program.error_box, "the error box")
                 self.assertEqual(box, "Out of system resources")
@@ -302,9 +321,18 @@ class Behaviour(unittest.TestCase):
                     # The outer runs go on after the failed one, until Esc.
                     self.frames.follow("spin", self.frames.changed(self.frames.read()), 4)
                     self.program.key("Escape")
-                # The failed run showed frames only when its failure came after its first few.
-                self.frames.assert_still(shown=bool(outer or nth > 5 or shown_before))
-                shown_before = True
+                    self.frames.assert_still()
+                else:
+                    # Judged by the picture since the click: the failed run showed the frames whose
+                    # copies it made before the failure, the last of them still on show; none, and
+                    # the picture is as it was before the click.
+                    shown = frames_before_failure(nth)
+                    after = self.frames.assert_still(shown=bool(shown) or before.ok)
+                    if shown:
+                        self.assertTrue(after.shows(shown - 1, "spin"),
+                                        f"{shown} frame(s) before the failure, the last on show; saw {after.line}")
+                    else:
+                        self.assertEqual(after.line, before.line, "a frame of the failed run")
                 self.program.click("START")
                 self.frames.wait_setting("spin")
                 self.program.key("Escape")

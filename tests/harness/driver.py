@@ -1,6 +1,6 @@
 """The program as the behaviour suite (tests/behaviour/behaviour_test.py) sees it, whatever the
 build: one Driver per way of running it, each in a module of its own, listed one a row in
-tests/behaviour/drivers.txt (name, preset, module:class).
+tests/behaviour/drivers.txt (name, the program it runs, module:class, the Python modules it needs).
 
     from harness.driver import load
 
@@ -12,8 +12,10 @@ tests/behaviour/drivers.txt (name, preset, module:class).
         program.request_close()            # as a window manager's close button asks
         assert program.wait_exit(20) == 0
 
-QUORVEL_TARGET names what the driver runs (the program, quorvel.exe or the page's folder);
-QUORVEL_TOOLS_DIR says where the frame matcher is. A driver that cannot do something a case needs
+QUORVEL_TARGET names what the driver runs (the program, quorvel.exe or the page's quorvel.js);
+QUORVEL_TOOLS_DIR says where the frame matcher is; QUORVEL_EMULATOR, a command a program of
+another machine runs through. A driver's name may carry what its class is made with after a dot:
+``qt_wayland.labwc`` is QtWayland("labwc"). A driver that cannot do something a case needs
 says why in ``cannot``; the suite skips that case there with the reason.
 """
 
@@ -35,6 +37,11 @@ FAIL = "fail"        # a bitmap operation can be made to fail, as running out of
 READER = "reader"    # what a screen reader finds can be read, by a real accessibility client
 ROLES = "roles"      # that reader finds the controls' roles as the window system's readers do
 POINTER = "pointer"  # a real pointer clicks at a place (without it, a click is Tab to it, Space)
+
+
+class Unavailable(Exception):
+    """What the driver needs is not on this machine (a compositor not installed, or one that asks
+    for a GPU): start() raises it with the reason, and the suite skips the case saying so."""
 
 
 class Node(NamedTuple):
@@ -163,20 +170,22 @@ class KeysOnly:
 
 class Row(NamedTuple):
     name: str
-    preset: str
+    program: str  # the backend that makes the program it runs (QUORVEL_BACKEND)
     module: str
     cls: str
+    modules: Tuple[str, ...]  # Python modules it imports beyond Pillow
 
 
 def rows(path: Path = DRIVERS) -> List[Row]:
-    """The registered drivers: lines of name, preset and module:class; # starts a comment."""
+    """The registered drivers: lines of name, program, module:class and modules ("-" for none);
+    # starts a comment."""
     found = []
     for line in path.read_text().splitlines():
         fields = line.split("#", 1)[0].split()
         if fields:
-            name, preset, where = fields
+            name, program, where, modules = fields
             module, cls = where.split(":")
-            found.append(Row(name, preset, module, cls))
+            found.append(Row(name, program, module, cls, tuple(m for m in modules.split(",") if m != "-")))
     return found
 
 
@@ -185,7 +194,11 @@ def load(name: Optional[str] = None) -> Driver:
     name = name or os.environ.get("QUORVEL_DRIVER", "")
     for row in rows():
         if row.name == name:
-            return getattr(importlib.import_module(row.module), row.cls)()
+            cls = getattr(importlib.import_module(row.module), row.cls)
+            _, dot, argument = name.partition(".")
+            driver = cls(argument) if dot else cls()
+            driver.name = name
+            return driver
     raise KeyError(f"no driver {name!r} in {DRIVERS} (QUORVEL_DRIVER)")
 
 

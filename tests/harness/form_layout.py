@@ -1,11 +1,11 @@
 """Where the program's controls are, read from the window's own layout (app/resources/Form1.layout),
 so every script that clicks them follows the layout instead of keeping a copy of its numbers.
 
-    from harness.form_layout import CLIENT, IMAGE, START, ZOOMER, STRETCH
+    from harness.form_layout import BACKGROUND, CLIENT, IMAGE, START, ZOOMER, STRETCH
 
 All in client coordinates at the design's 96 pixels per inch: CLIENT is the client area's size,
 IMAGE the image area's bounds, START the middle of the START button, ZOOMER and STRETCH a point
-on each check box's mark.
+on each check box's mark, BACKGROUND a point that only the form's own background paints.
 Python 3 standard library only.
 """
 
@@ -31,6 +31,15 @@ class Bounds:
     top: int
     width: int
     height: int
+
+    def right(self) -> int:
+        return self.left + self.width
+
+    def bottom(self) -> int:
+        return self.top + self.height
+
+    def holds(self, point: Tuple[int, int]) -> bool:
+        return self.left <= point[0] < self.right() and self.top <= point[1] < self.bottom()
 
     def centre(self) -> Tuple[int, int]:
         return self.left + self.width // 2, self.top + self.height // 2
@@ -95,9 +104,23 @@ def read(path: Path = LAYOUT) -> FormLayout:
     return FormLayout(client, controls)
 
 
+def background(form: FormLayout) -> Tuple[int, int]:
+    """A point of the client area that only the form's background paints: right of the image
+    area and below every control, halfway to the client area's edges, far from any control's
+    focus frame or shadow."""
+    image = form.control("Image1")
+    below = max(b.bottom() for b in form.controls.values() if b.right() > image.right())
+    point = ((image.right() + form.client[0]) // 2, (below + form.client[1]) // 2)
+    covered = [name for name, b in form.controls.items() if b.holds(point)]
+    if covered or not below < point[1] < form.client[1]:
+        raise LayoutError(f"no background below the controls at {point} (on {covered}, client {form.client})")
+    return point
+
+
 _FORM = read()
 CLIENT = _FORM.client
 IMAGE = _FORM.control("Image1")
 START = _FORM.control("Button1").centre()
 ZOOMER = _FORM.control("Zoom1").mark()
 STRETCH = _FORM.control("Stretch1").mark()
+BACKGROUND = background(_FORM)

@@ -94,6 +94,32 @@ def _test_user() -> Optional[pwd.struct_passwd]:
     return pwd.getpwnam(USER)
 
 
+def client_by_face(shot: Screenshot, face: Optional[Sequence[int]] = None) -> Optional[Geometry]:
+    """The bounds of the face-coloured pixels in a screenshot (see Compositor.find_client), or None
+    when no window shows."""
+    from PIL import Image, ImageChops
+
+    image = Image.frombytes("RGB", (shot.width, shot.height), shot.pixels)
+    if face is None:
+        skip = {shot.pixel(0, 0), (0, 0, 0), (255, 255, 255)}
+        colours = sorted(image.getcolors(shot.width * shot.height), reverse=True)
+        face = next((c for _, c in colours if c not in skip), None)
+        if face is None:
+            return None
+    # Where each band has the face's value, multiplied: where the pixel is the face colour.
+    red, green, blue = (band.point([255 if v == f else 0 for v in range(256)]) for band, f in zip(image.split(), face))
+    box = ImageChops.multiply(ImageChops.multiply(red, green), blue).getbbox()
+    if box is None:
+        return None
+    left, top, right, bottom = box
+    return Geometry(left, top, right - left, bottom - top)
+
+
+class CannotRun(HarnessError):
+    """The compositor cannot run here (not installed, or it asks for a GPU there is none of): the
+    environment's lack, which a test skips on with this reason."""
+
+
 @dataclass(frozen=True)
 class Window:
     """A window as sway's tree shows it: its title, whether it floats, and its client area."""
@@ -139,7 +165,7 @@ class Compositor(x11.Scoped):
     def start(self, timeout: float = 30) -> None:
         why = available(self.name)
         if why:
-            raise HarnessError(why)
+            raise CannotRun(why)
         atexit.register(self.close)
         self.home.mkdir()
         self.runtime.mkdir(mode=0o700)
@@ -161,6 +187,8 @@ class Compositor(x11.Scoped):
                 self.display = sockets[0]
                 break
             if not self._compositor.running() or time.monotonic() > deadline:
+                if "DRM" in self.log():
+                    raise CannotRun(f"{self.name} here asks for a DRM device, and there is none (no GPU)")
                 raise HarnessError(f"{self.name} did not start; log:\n{self.log()[-2000:]}")
             time.sleep(0.05)
         # The socket exists before the output does; a first screenshot proves both are there.
@@ -317,6 +345,25 @@ class Compositor(x11.Scoped):
         if len(found) > 1:
             raise HarnessError(f"{len(found)} windows named {name!r}: {found}")
         return found[0]
+
+    def find_client(self, face: Optional[Sequence[int]] = None, timeout: float = 30) -> Geometry:
+        """Any compositor: the client area of the one window on the output, read off the picture
+        as the bounds of the window's face colour (the form's background fills the client area's
+        edges, and no compositor's frame or the picture's black and white is of it), once two
+        screenshots in a row agree. The face colour is the commonest other than those and the
+        empty output's, unless given."""
+        found: List[Geometry] = []
+
+        def settled():
+            shot = self.screenshot()
+            place = client_by_face(shot, face)
+            if place is not None and found and found[-1] == place:
+                return True
+            found[:] = [place] if place else []
+            return False
+
+        self._wait(settled, "a window's client area to show and stay", timeout)
+        return found[-1]
 
     def close_window(self, name: str = "Quorvel") -> None:
         """sway only: asks the window of that title to close, as its close button would."""

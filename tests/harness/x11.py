@@ -1,8 +1,8 @@
 """End-to-end test harness: the real program on a private X server, and eyes and hands for it.
 
-Python 3 standard library only. Needs on PATH: Xvfb, xdotool, xwininfo, xprop and ImageMagick's
-``import`` (and the window manager a test starts); and our own ``framematch``, ``x11close`` and
-``x11maximize`` from a host build (``tools/``).
+Python 3 standard library only. Needs on PATH: Xvfb, xdotool, xwininfo, xprop, wmctrl and
+ImageMagick's ``import`` (and the window manager a test starts); and our own ``framematch`` and
+``x11close`` from a host build (``tools/``).
 
     from harness.form_layout import START
     from harness.x11 import Session
@@ -163,7 +163,9 @@ class Program:
 
     def request_maximize(self, on: bool = True) -> None:
         """Asks the window manager to maximise the window (or to restore it), as a task bar does."""
-        self.session.run([_tool("x11maximize"), str(self._window()), "on" if on else "off"])
+        # The _NET_WM_STATE request to the root window a task bar sends, both maximised states at once.
+        change = "add" if on else "remove"
+        self.session.run(["wmctrl", "-i", "-r", str(self._window()), "-b", f"{change},maximized_vert,maximized_horz"])
 
     def frame_extents(self) -> Tuple[int, int, int, int]:
         """The window manager's frame around the client area: left, right, top, bottom (zeros

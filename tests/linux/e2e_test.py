@@ -21,7 +21,7 @@ import time
 import unittest
 
 from harness.display_relay import DisplayRelay
-from harness.form_layout import CLIENT, IMAGE, START
+from harness.form_layout import BACKGROUND, CLIENT, IMAGE, START
 from harness.frames import HANG_LIMIT, FrameMatch, Frames
 from harness.x11 import REPO, HarnessError, Program, Session
 
@@ -58,7 +58,7 @@ class QuorvelTest(unittest.TestCase):
     def button_face(self, app):
         """The form's background colour, sampled below the boxes, once it is painted."""
         shot = app.screenshot()
-        x, y = self.at((300, 200))
+        x, y = self.at(BACKGROUND)
         colour = shot.pixel(x, y)
         return colour if colour not in ((0, 0, 0), (255, 255, 255)) else None
 
@@ -114,7 +114,7 @@ class Startup(QuorvelTest):
             self.assertRegex(name, rf"Icon \({size} x {size}\):")
         # Before START the image area is empty, in the form's background colour.
         shot = app.screenshot()
-        face = shot.pixel(300, 200)
+        face = shot.pixel(*BACKGROUND)
         area = shot.crop(IMAGE.left, IMAGE.top, IMAGE.width, IMAGE.height).pixels
         self.assertEqual({area[i:i + 3] for i in range(0, len(area), 3)}, {bytes(face)})
         self.assertFalse(app.frame().ok)
@@ -248,7 +248,7 @@ class WindowManager(QuorvelTest):
         """Exact frames after START, then a still one, the pointer on the background and off the
         window manager's panels (a hovered button looks different, a panel's tooltip would cover
         the window)."""
-        self.session.run(["xdotool", "mousemove", "--window", str(app.window), "300", "200"])
+        self.session.run(["xdotool", "mousemove", "--window", str(app.window), *map(str, BACKGROUND)])
         app.key("space")  # START has the focus
         self.wait_setting(app, "spin")
         app.key("Escape")
@@ -262,7 +262,7 @@ class WindowManager(QuorvelTest):
         self.drag_corner(app)
         self.still_after_a_run(app)
         before = app.screenshot()
-        face = before.pixel(300, 200)
+        face = before.pixel(*BACKGROUND)
 
         app.request_maximize()
         if not maximizes:

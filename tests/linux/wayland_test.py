@@ -19,7 +19,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness.form_layout import CLIENT
+from harness.form_layout import BACKGROUND, CLIENT
 from harness.x11 import REPO, Screenshot, Session
 
 PROGRAM = os.environ.get("QUORVEL_PROGRAM", str(REPO / "build" / "linux" / "quorvel"))
@@ -116,7 +116,7 @@ class NativeWayland(unittest.TestCase):
             self.assertEqual((g.width, g.height), CLIENT)
             expected = None
             deadline = time.monotonic() + HANG_LIMIT
-            while expected is None or expected.pixel(300, 200) in ((0, 0, 0), (255, 255, 255)):
+            while expected is None or expected.pixel(*BACKGROUND) in ((0, 0, 0), (255, 255, 255)):
                 self.assertLess(time.monotonic(), deadline, "the window never painted on X11")
                 time.sleep(0.2)
                 expected = app.screenshot()
@@ -143,7 +143,7 @@ class NativeWayland(unittest.TestCase):
         x, y = places[0]
         # At its size: the window's face colour ends within the frame's few pixels right of and
         # below the client area, so the window is not bigger than designed.
-        face = expected.pixel(300, 200)
+        face = expected.pixel(*BACKGROUND)
         right = next(i for i in range(x + CLIENT[0], shot.width) if shot.pixel(i, y + 100) != face)
         below = next(j for j in range(y + CLIENT[1], shot.height) if shot.pixel(x + 100, j) != face)
         self.assertLessEqual(right - (x + CLIENT[0]), MOST_FRAME)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that no file a release file holds names the machine that made it:
 
-    no_local_names.py linux|windows|web RELEASE_DIR BUILD_DIR
+    no_local_names.py linux|linux-arm64|windows|web RELEASE_DIR BUILD_DIR
 
 reads every file in the .deb (its control files too) or the .zip and looks in it for the source
 and build folders, the home folder, the user name and the host name of this machine. Exits 1

@@ -29,7 +29,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 from harness.browser import Browser, FileServer
 from harness import form_layout
-from harness.form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER
+from harness.form_layout import BACKGROUND, CLIENT, IMAGE, START, STRETCH, ZOOMER
 from harness.frames import FrameMatch, Frames, Screenshot, framematch, until
 from harness.x11 import REPO
 
@@ -456,7 +456,7 @@ class Keys(PageTest):
     def test_escape_stops_with_the_focus_outside_the_controls(self):
         b = self.browser
         places = [
-            ("the form's background", lambda: self.click((300, 200))),
+            ("the form's background", lambda: self.click(BACKGROUND)),
             ("the heading bar, after a click beside the form", lambda: (b.click(500, 100), b.click(100, -10))),
         ]
         for focus, put_focus in places:

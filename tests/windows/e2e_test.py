@@ -19,7 +19,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness.form_layout import CLIENT, IMAGE, START, STRETCH, ZOOMER, read
+from harness.form_layout import BACKGROUND, CLIENT, IMAGE, START, STRETCH, ZOOMER, read
 from harness.wine_prefix import private_prefix
 from harness.frames import HANG_LIMIT, FrameMatch, Frames, framematch, until
 from harness.x11 import Session
@@ -155,7 +155,7 @@ class OwnFrameTest(WindowsProgramTest):
         self.app.key("Escape")
         found.assert_still()
         before, origin = self.client(client)
-        face = before.pixel(300, 200)
+        face = before.pixel(*BACKGROUND)
         # A double click on the caption maximises, as the maximise button does.
         self.session.run(["xdotool", "mousemove", "--window", str(self.app.window), "100", "8",
                           "click", "--repeat", "2", "--delay", "80", "1"])

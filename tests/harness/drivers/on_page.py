@@ -32,6 +32,13 @@ WATCH_INPUT = ("(() => { if (!window.quorvelSeen) { const seen = window.quorvelS
                " return true; })()")
 # The program has taken every message the page queued for it.
 QUEUE_TAKEN = "Module.quorvelPage.queue.length === 0"
+# What the page says of the program in its status line: nothing while it runs; that it stopped,
+# and why, after an error that ended it (an abort, an error no handler caught); that it has ended,
+# after its main returned.
+STATUS = "document.getElementById('quorvel-status').textContent"
+ABORTED = "Quorvel stopped: "
+ENDED = "Quorvel has ended."
+LOADING = "Loading Quorvel"
 # The browsers' words for the roles, in harness.driver.Node's.
 ROLES = {"group": "window", "img": "image", "image": "image", "button": "button", "checkbox": "checkbox"}
 # X keysym names, as the suite types them, to the page's key names.
@@ -88,7 +95,8 @@ class OnPage(Driver):
     # The program.
     def start(self, small_stack=False, reader=False):
         # The page's stack is Asyncify's and the browser's: the build sets its size, nothing here.
-        self.server = FileServer(target(REPO / "build" / "web"))
+        # The page is the folder its program's quorvel.js is in.
+        self.server = FileServer(target(REPO / "build" / "web" / "quorvel.js").parent)
         self.open_browser()
         self.navigate(self.server.url)
         until(lambda: self.evaluate("document.readyState === 'complete'"), "the page to load", 30)
@@ -105,10 +113,35 @@ class OnPage(Driver):
         and the program has taken what they queued."""
         until(lambda: self.evaluate(f"window.quorvelSeen.{kind}") >= before + count,
               f"the page to have {count} {kind} event(s)")
-        until(lambda: self.evaluate(QUEUE_TAKEN), "the program to take what the page queued")
+        until(lambda: self.taken(), "the program to take what the page queued")
+
+    def taken(self) -> bool:
+        """The program has taken what the page queued; AssertionError at once if it cannot any
+        more, having stopped."""
+        if self.evaluate(QUEUE_TAKEN):
+            return True
+        if not self.running():
+            raise AssertionError(f"the program is {self.state()}: {self.output()}")
+        return False
+
+    def state(self) -> str:
+        """The program as the page tells it: running, aborted or ended (or still loading)."""
+        status = self.evaluate(STATUS)
+        if status == "":
+            return "running"
+        for state, said in (("aborted", ABORTED), ("ended", ENDED), ("loading", LOADING)):
+            if status.startswith(said):
+                return state
+        raise HarnessError(f"the page's status says something unknown: {status!r}")
 
     def running(self):
-        return self.evaluate("true") is True
+        return self.state() == "running"
+
+    def output(self):
+        try:
+            return f"the page's status: {self.evaluate(STATUS)!r}"
+        except Exception as e:  # the browser itself gone: say so rather than hide the failure
+            return f"the page's status cannot be read: {e}"
 
     def wait_exit(self, timeout):
         raise HarnessError("a page does not end")

@@ -5,11 +5,9 @@ import time
 from typing import Optional
 
 from harness.driver import Driver, point
+from harness.form_layout import BACKGROUND
 from harness.frames import FrameMatch, HarnessError
 from harness.x11 import Program, Session
-
-# The part of the window below the check boxes, which only the form's background paints.
-BACKGROUND = (300, 200)
 
 
 class OnX11(Driver):

@@ -50,7 +50,10 @@ class Wine(OnX11):
     def start(self, small_stack=False, reader=False):
         self.session.start()
         exe = target(REPO / "build" / "windows" / "quorvel.exe")
-        prefix = private_prefix(self.session, Path(os.environ.get("QUORVEL_WINEPREFIX") or BUILD_PREFIX))
+        # The build's own prefix, which wine-run.sh keeps in the build tree, copied.
+        build = os.environ.get("QUORVEL_BUILD_DIR")
+        base = os.environ.get("QUORVEL_WINEPREFIX") or (Path(build) / "wineprefix" if build else BUILD_PREFIX)
+        prefix = private_prefix(self.session, Path(base))
         if small_stack:
             exe = with_stack_reserve(exe, 1024 * 1024, prefix.path.parent)
         # Wine's first start in a fresh prefix copy takes a few seconds.
@@ -58,9 +61,12 @@ class Wine(OnX11):
         self.shown(prefix.launch(self.session, exe), timeout=60)
 
     def reader(self) -> List[Node]:
-        tree = os.environ.get("QUORVEL_MSAA_TREE")
-        if not tree:
-            raise HarnessError("QUORVEL_MSAA_TREE is not set (ctest --preset windows sets it)")
+        # The client the windows build makes beside its tests, whichever exe is being read.
+        build = os.environ.get("QUORVEL_BUILD_DIR")
+        tree = os.environ.get("QUORVEL_MSAA_TREE") or (
+            str(Path(build) / "tests" / "windows" / "msaa_tree.exe") if build else "")
+        if not tree or not Path(tree).exists():
+            raise HarnessError(f"no MSAA client at {tree or 'QUORVEL_MSAA_TREE'}: build the windows preset")
         r = subprocess.run(self.prefix.argv(tree), env=dict(self.session.env(), WINEPREFIX=str(self.prefix.path)),
                            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
         if r.returncode:
