@@ -46,6 +46,8 @@ git ls-files -z | xargs -0 cp --parents --no-dereference -t "$tree"
 chmod -R u+rw,go-w,go+rX "$tree"
 (cd "$debs/source" && dpkg-source --build "quorvel-$version" >/dev/null)
 dsc="$debs/source/quorvel_$version.dsc"
+# The source upload's .changes, which lintian judges with the .dsc (tests/release/deb_test.py).
+(cd "$tree" && dpkg-genchanges -S -O"../quorvel_${version}_source.changes" 2>/dev/null)
 
 # Each architecture's .deb, from the source package alone, as anyone would build it: its build
 # dependencies installed for that architecture, the package built in a fresh unpacking. The
@@ -65,7 +67,8 @@ for arch in "$(dpkg --print-architecture)" arm64 armhf; do
   fi
   build="$debs/$arch"
   mkdir -p "$build"
-  dpkg-source --extract "$dsc" "$build/quorvel-$version" >/dev/null
+  # It is signed by whoever publishes it, not here.
+  dpkg-source --extract "$dsc" "$build/quorvel-$version" 2> >(grep -v 'extracting unsigned source' >&2) >/dev/null
   if ! (cd "$build/quorvel-$version" && dpkg-checkbuilddeps "${cross[@]}" 2>/dev/null); then
     essential=(build-essential)
     [ ${#cross[@]} -eq 0 ] || essential+=("crossbuild-essential-$arch")
