@@ -18,7 +18,8 @@ set(QUORVEL_SCREENSHOT_URL "https://quorvel.invalid/screenshot-linux.png" CACHE 
     "Where docs/screenshot-linux.png is published, for software centres")
 # The AppStream component id: reverse DNS of the home page's domain, and never changed afterwards.
 set(QUORVEL_APP_ID "invalid.quorvel.Quorvel" CACHE STRING "AppStream id of the program")
-# The day this version was released, as the metainfo's release entry gives it.
+# The day this version was released, as the metainfo's release entry gives it; debian/changelog's
+# entry for the version gives the same day (a release test holds the two together).
 set(QUORVEL_RELEASE_DATE "2026-12-24")
 
 # SRC as DEST with the line ends given (LF or CRLF), written only when that changes it.

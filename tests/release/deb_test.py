@@ -15,7 +15,9 @@ linux-armhf) goes through the same, its program run through QUORVEL_EMULATOR ("q
 with that architecture added to the root.
 """
 
+import email.utils
 import glob
+import gzip
 import os
 import re
 import shlex
@@ -187,6 +189,16 @@ class Deb(unittest.TestCase):
         self.assertIn("<launchable type=\"desktop-id\">quorvel.desktop</launchable>", text)
         self.assertRegex(text, r"<screenshot type=\"default\">\s*<caption>[^<]+</caption>\s*"
                                r"<image[^>]*>https://[^<]+\.png</image>")
+
+    def test_metainfo_names_the_release_its_changelog_names(self):
+        # The version and day are written twice, for software centres (cmake/QuorvelPackage.cmake)
+        # and for dpkg (debian/changelog): they must agree.
+        changelog = gzip.decompress((self.root / "usr/share/doc/quorvel/changelog.gz").read_bytes()).decode()
+        version = re.match(r"quorvel \(([^)]+)\)", changelog).group(1)
+        day = email.utils.parsedate_to_datetime(re.search(r"(?m)^ -- .+?  (.+)$", changelog).group(1))
+        self.assertEqual(version, self.field("Version"))
+        metainfo = next((self.root / "usr/share/metainfo").iterdir()).read_text()
+        self.assertIn(f'<release version="{version}" date="{day:%Y-%m-%d}"/>', metainfo)
 
     def test_lintian_finds_no_error_and_no_warning(self):
         # The .changes of this architecture's build names the .deb; the source upload's, made for
