@@ -108,6 +108,8 @@ for release in "${supported[@]}"; do
 done
 if [ ${#on[@]} -gt 0 ]; then
   echo "The .debs install on Debian ${on[*]/%/,}" | sed 's/,$//; s/,\([^,]*\)$/ and\1/'
+  # Debian 13's armhf libraries took new names for a 64-bit time_t without providing the old ones.
+  echo "(the armhf one on Debian ${on[0]} only: newer releases build it from the source package)"
 else
   echo "The .debs are built on ${here:-an unknown release}, which is no supported Debian release:" \
     "they install where that release's libraries are"

@@ -52,6 +52,10 @@ EMULATOR_PACKAGE = "qemu-user"  # qemu-aarch64 and its kin, run explicitly (no b
 # The Debian architecture of an ELF file, from the machine readelf names in its header.
 ELF_MACHINES = {"Advanced Micro Devices X86-64": "amd64", "AArch64": "arm64", "ARM": "armhf",
                 "Intel 80386": "i386"}
+# Debian 13 renamed the libraries of its 32-bit Arm architecture for a 64-bit time_t, a new ABI, and
+# there the new names do not provide the old ones (as they do on amd64 and arm64): a .deb built on
+# Debian 12 for it installs on 12 only, and 13's users build it from the source package.
+SAME_RELEASE_ONLY = {"armhf"}
 # Where scripts/release.sh built the .debs from the source package, with their .changes files.
 DEBIAN_BUILD_DIR = Path(os.environ.get("QUORVEL_DEBIAN_BUILD_DIR", REPO / "build" / "debian"))
 TOOL = str(REPO / "tools" / "debian-root.sh")
@@ -227,6 +231,8 @@ class Deb(unittest.TestCase):
         # This machine already has the libraries of its own release's architecture: only the
         # newer releases are new. Another architecture's are proven on each release, this one too.
         releases = RELEASES[RELEASES.index(here) + (0 if FOREIGN else 1):]
+        if ARCH in SAME_RELEASE_ONLY:
+            releases = (here,)
         if not releases:
             self.skipTest(f"built on {here}, the newest supported Debian release: there is no newer "
                           "one to install it on, and an older one lacks what it needs")
