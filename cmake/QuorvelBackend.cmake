@@ -10,7 +10,9 @@
 #                                    calls it from app/). Not defined: the build makes no program.
 #   quorvel_backend_package()        a macro: the install rules and CPACK_* settings of the file
 #                                    the release hands out for this backend (from
-#                                    cmake/QuorvelPackage.cmake). Not defined: nothing is packed.
+#                                    cmake/QuorvelPackage.cmake). Not defined, or no
+#                                    CPACK_GENERATOR set (qt: its .deb is made from debian/):
+#                                    CPack packs nothing.
 #
 # A hook is a macro where it sets what its caller reads (CPack's variables). Its tests are data,
 # set in the top-level scope (PARENT_SCOPE), which the top-level CMakeLists.txt reads with

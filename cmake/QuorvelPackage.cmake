@@ -1,13 +1,13 @@
-# What a release hands out, packed by CPack from the install rules (scripts/release.sh runs it):
-#   linux preset    quorvel_VERSION-1_ARCH.deb: the program, its manual page, icons, desktop entry,
-#                   AppStream metainfo, the Debian copyright file and changelog; dependencies
-#                   found by dpkg-shlibdeps
+# What a release hands out besides the .debs, packed by CPack from the install rules
+# (scripts/release.sh runs it):
 #   windows preset  quorvel-VERSION-windows-x86.zip: quorvel.exe, README.txt and LICENSE.txt
 #                   (Windows line ends)
 #   web preset      quorvel-VERSION-web.zip: the page, index.html with its style, script, manifest,
 #                   icons and service worker, quorvel.js and quorvel.wasm, to put on any static
 #                   web server, with README.txt and LICENSE.txt
 # Binaries are stripped as they are packed; the build's own keep what the linker gave them.
+# The Linux program's .deb is made by debian/ instead, from the same install rules; its backend's
+# hook adds only the AppStream metainfo, and packs nothing here.
 # Included from the top-level CMakeLists.txt after every target is made; what differs between
 # the backends is each one's quorvel_backend_package() in platform/<backend>/CMakeLists.txt.
 
@@ -18,7 +18,8 @@ set(QUORVEL_SCREENSHOT_URL "https://quorvel.invalid/screenshot-linux.png" CACHE 
     "Where docs/screenshot-linux.png is published, for software centres")
 # The AppStream component id: reverse DNS of the home page's domain, and never changed afterwards.
 set(QUORVEL_APP_ID "invalid.quorvel.Quorvel" CACHE STRING "AppStream id of the program")
-# The day this version was released, as the metainfo's release entry gives it.
+# The day this version was released, as the metainfo's release entry gives it; debian/changelog's
+# entry for the version gives the same day (a release test holds the two together).
 set(QUORVEL_RELEASE_DATE "2026-12-24")
 
 # SRC as DEST with the line ends given (LF or CRLF), written only when that changes it.
@@ -73,4 +74,6 @@ if(NOT COMMAND quorvel_backend_package)
 endif()
 quorvel_backend_package()
 
-include(CPack)
+if(CPACK_GENERATOR)
+  include(CPack)
+endif()

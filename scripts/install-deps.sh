@@ -70,14 +70,16 @@ test_packages+=("${web_packages[@]}" chromium python3-websocket)
 # itself, and WebKitGTK through its WebDriver server; and on the desktop, the screen reader's
 # side of AT-SPI (its bus, and Debian's Python client).
 test_packages+=(firefox-esr webkit2gtk-driver at-spi2-core python3-pyatspi)
-# scripts/release.sh and the release's tests: what CPack's .deb needs (dpkg-shlibdeps from
-# dpkg-dev; file, to find the binaries) and the checkers of the .deb and its files. The release
-# is made from the presets' own trees, whose configuring looks for their tests' tools too, so
-# making a release needs what the tests need.
-test_packages+=(dpkg-dev file lintian appstream desktop-file-utils)
+# scripts/release.sh and the release's tests: the source package and its .debs are made by
+# dpkg-source and dpkg-buildpackage (dpkg-dev) with debhelper, whose build dependencies
+# release.sh installs itself through apt-get build-dep; file finds the binaries CPack strips in
+# the .zips; then the checkers of the packages and their files, and autopkgtest for the source
+# package's own test (debian/tests). The .zips are made from the presets' own trees, whose
+# configuring looks for their tests' tools too, so making a release needs what the tests need.
+test_packages+=(dpkg-dev debhelper file lintian appstream desktop-file-utils autopkgtest)
 # The same commit gives the same release files: strip-nondeterminism puts each .zip's entries in
-# order (tools/pack-release.sh); the tests pack again under faketime's clock, and diffoscope
-# shows where two files differ (scripts/check-reproducible.sh too).
+# order (tools/pack-release.sh; debhelper runs it on the .debs); the tests pack again under
+# faketime's clock, and diffoscope shows where two files differ (scripts/check-reproducible.sh too).
 test_packages+=(strip-nondeterminism faketime diffoscope-minimal)
 # The release test that installs the .deb on a fresh root of a newer Debian release
 # (tools/debian-root.sh), and scripts/test-in-chroot.sh.

@@ -1,22 +1,22 @@
 #!/usr/bin/env bash
 # Packs one preset's built tree into its release file, the same bytes from the same commit
 # whatever the folder, the clock, the time zone, the locale or the umask:
-#   pack-release.sh linux|linux-arm64|windows|web OUT_DIR
-# puts quorvel_VERSION-1_amd64.deb, quorvel_VERSION-1_arm64.deb, quorvel-VERSION-windows-x86.zip or
-# quorvel-VERSION-web.zip
-# in OUT_DIR. scripts/release.sh builds the trees and calls it; the release tests call it again
-# on the same trees, at another time, and want the same bytes.
+#   pack-release.sh windows|web OUT_DIR
+# puts quorvel-VERSION-windows-x86.zip or quorvel-VERSION-web.zip in OUT_DIR (the .debs are built
+# from the source package by dpkg-buildpackage instead). scripts/release.sh builds the trees and
+# calls it; the release tests call it again on the same trees, at another time, and want the same
+# bytes.
 #
 # Every time stamped into the file is the commit's (SOURCE_DATE_EPOCH, from git): the entries of
-# the .deb and of the .zips, and quorvel.exe's header, which the strip as it is packed writes
-# anew. CPack takes the rest from the install rules, but it orders a .zip's entries as the folder
-# lists them and writes the packer's uid and gid into them: strip-nondeterminism puts them in
-# name order with uid and gid 0. The .deb's Installed-Size is counted again (below).
+# the .zips, and quorvel.exe's header, which the strip as it is packed writes anew. CPack takes the
+# rest from the install rules, but it orders a .zip's entries as the folder lists them and writes
+# the packer's uid and gid into them: strip-nondeterminism puts them in name order with uid and
+# gid 0.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ $# -ne 2 ] || [[ ! "$1" =~ ^(linux|linux-arm64|windows|web)$ ]]; then
-  echo "usage: $0 linux|linux-arm64|windows|web OUT_DIR" >&2
+if [ $# -ne 2 ] || [[ ! "$1" =~ ^(windows|web)$ ]]; then
+  echo "usage: $0 windows|web OUT_DIR" >&2
   exit 2
 fi
 preset=$1
@@ -31,8 +31,8 @@ fi
 # Zip entries hold local time (strip-nondeterminism writes its own in UTC too), and tools sort
 # and word their output by the locale.
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
-# The folders CPack's install makes, and so those in the .deb, get their modes from the umask
-# (CMake's folder permissions are masked by it too); dpkg-buildpackage sets the same.
+# The folders CPack's install makes get their modes from the umask (CMake's folder permissions
+# are masked by it too).
 umask 022
 
 config="build/$preset/CPackConfig.cmake"
@@ -45,26 +45,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-pack-$preset.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cpack --config "$config" -B "$work" >/dev/null
 shopt -s nullglob
-made=("$work"/*.deb "$work"/*.zip)
+made=("$work"/*.zip)
 if [ ${#made[@]} -ne 1 ]; then
   echo "pack-release: cpack for $preset made ${#made[@]} packages, want 1" >&2
   exit 1
 fi
-case "${made[0]}" in
-  *.zip) strip-nondeterminism --type zip --timestamp "$SOURCE_DATE_EPOCH" "${made[0]}" >/dev/null ;;
-  *.deb)
-    # CPack's Installed-Size adds up the sizes of the folders as this file system keeps them (4 KB
-    # each on ext4, less on tmpfs): the .deb is made again by dpkg-deb, from what it holds, with
-    # the size counted as dpkg-gencontrol does (each file in KB rounded up, anything else 1).
-    tree="$work/deb"
-    dpkg-deb --raw-extract "${made[0]}" "$tree"
-    size=$(find "$tree" -mindepth 1 -path "$tree/DEBIAN" -prune -o -printf '%y %s\n' |
-      awk '$1 == "f" { kb += int(($2 + 1023) / 1024); next } { kb += 1 } END { print kb }')
-    sed -i "s/^Installed-Size: .*/Installed-Size: $size/" "$tree/DEBIAN/control"
-    # dpkg-deb only pulls times later than SOURCE_DATE_EPOCH back to it; a clock behind the
-    # commit would leave its own.
-    find "$tree" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
-    dpkg-deb --root-owner-group -Zgzip --build "$tree" "${made[0]}" >/dev/null
-    ;;
-esac
+strip-nondeterminism --type zip --timestamp "$SOURCE_DATE_EPOCH" "${made[0]}" >/dev/null
 cp "${made[0]}" "$out"/

@@ -1,17 +1,23 @@
 """The release's .deb (scripts/release.sh) as a user gets it: what it holds, unpacked into a folder
 of its own, its desktop files checked by the desktop's own validators, its program started on a
-private Xvfb, its dependencies resolved by apt, the package judged by lintian, and installed with
-apt on a fresh root of each supported Debian release it is for and started there.
+private Xvfb, its dependencies resolved by apt, the package and its source package judged by
+lintian, and installed with apt on a fresh root of each supported Debian release it is for and
+started there, with the source package's autopkgtest run on it; and the source package built alone
+on a fresh root of each supported release, its .deb installed and started there.
 
     QUORVEL_RELEASE_DIR=build/release QUORVEL_BUILD_PROGRAM=build/linux/quorvel \
-    QUORVEL_TOOLS_DIR=build/linux/tools python3 -m unittest -v deb_test
+    QUORVEL_TOOLS_DIR=build/linux/tools QUORVEL_DEBIAN_BUILD_DIR=build/debian \
+    python3 -m unittest -v deb_test
 
-The .deb of another architecture (QUORVEL_DEB_ARCH, arm64 for the linux-arm64 preset) goes
-through the same, its program run through QUORVEL_EMULATOR ("qemu-aarch64 -L /"), and it is
-installed on every supported release from this one on, with that architecture added to the root.
+The .deb of another architecture (QUORVEL_DEB_ARCH: arm64 for the linux-arm64 preset, armhf for
+linux-armhf) goes through the same, its program run through QUORVEL_EMULATOR ("qemu-aarch64 -L /",
+"qemu-arm -cpu cortex-a7 -L /"), and it is installed on every supported release from this one on,
+with that architecture added to the root.
 """
 
+import email.utils
 import glob
+import gzip
 import os
 import re
 import shlex
@@ -23,7 +29,7 @@ import unittest
 from pathlib import Path
 
 from harness import fresh_root
-from harness.form_layout import START
+from harness.installed import see_it_animate
 from harness.release import release_file
 from harness.x11 import Session
 from icon_file import read_png
@@ -45,7 +51,15 @@ FOREIGN = ARCH != HOST_ARCH
 SUFFIX = f":{ARCH}" if FOREIGN else ""
 EMULATOR_PACKAGE = "qemu-user"  # qemu-aarch64 and its kin, run explicitly (no binfmt handler)
 # The Debian architecture of an ELF file, from the machine readelf names in its header.
-ELF_MACHINES = {"Advanced Micro Devices X86-64": "amd64", "AArch64": "arm64", "Intel 80386": "i386"}
+ELF_MACHINES = {"Advanced Micro Devices X86-64": "amd64", "AArch64": "arm64", "ARM": "armhf",
+                "Intel 80386": "i386"}
+# Debian 13 renamed the libraries of its 32-bit Arm architecture for a 64-bit time_t, a new ABI, and
+# there the new names do not provide the old ones (as they do on amd64 and arm64): a .deb built on
+# Debian 12 for it installs on 12 only, and 13's users build it from the source package.
+SAME_RELEASE_ONLY = {"armhf"}
+# Where scripts/release.sh built the .debs from the source package, with their .changes files.
+DEBIAN_BUILD_DIR = Path(os.environ.get("QUORVEL_DEBIAN_BUILD_DIR", REPO / "build" / "debian"))
+TOOL = str(REPO / "tools" / "debian-root.sh")
 
 
 def this_release() -> str:
@@ -90,7 +104,7 @@ class Deb(unittest.TestCase):
     def test_holds_the_program_and_what_a_desktop_needs(self):
         files = sorted(str(p.relative_to(self.root)) for p in self.root.rglob("*") if p.is_file())
         want = ["usr/bin/quorvel", "usr/share/applications/quorvel.desktop",
-                "usr/share/doc/quorvel/changelog.Debian.gz", "usr/share/doc/quorvel/copyright",
+                "usr/share/doc/quorvel/changelog.gz", "usr/share/doc/quorvel/copyright",
                 "usr/share/man/man1/quorvel.1.gz"]
         want += [f"usr/share/icons/hicolor/{s}x{s}/apps/quorvel.png" for s in ICON_SIZES]
         metainfo = [f for f in files if f.startswith("usr/share/metainfo/")]
@@ -181,11 +195,34 @@ class Deb(unittest.TestCase):
         self.assertRegex(text, r"<screenshot type=\"default\">\s*<caption>[^<]+</caption>\s*"
                                r"<image[^>]*>https://[^<]+\.png</image>")
 
-    def test_lintian_finds_no_error(self):
-        result = run(["lintian", "--tag-display-limit", "0", str(self.deb)], timeout=300)
-        errors = [line for line in result.stdout.splitlines() if line.startswith("E:")]
-        self.assertEqual(errors, [], result.stdout)
-        # It exits 2 when it finds an error, 0 when it finds none.
+    def test_metainfo_names_the_release_its_changelog_names(self):
+        # The version and day are written twice, for software centres (cmake/QuorvelPackage.cmake)
+        # and for dpkg (debian/changelog): they must agree.
+        changelog = gzip.decompress((self.root / "usr/share/doc/quorvel/changelog.gz").read_bytes()).decode()
+        version = re.match(r"quorvel \(([^)]+)\)", changelog).group(1)
+        day = email.utils.parsedate_to_datetime(re.search(r"(?m)^ -- .+?  (.+)$", changelog).group(1))
+        self.assertEqual(version, self.field("Version"))
+        metainfo = next((self.root / "usr/share/metainfo").iterdir()).read_text()
+        self.assertIn(f'<release version="{version}" date="{day:%Y-%m-%d}"/>', metainfo)
+
+    def test_lintian_finds_no_error_and_no_warning(self):
+        # The .changes of this architecture's build names the .deb; the source upload's, made for
+        # the native one's tests, the .dsc and its tarball. Each is the release's own file.
+        changes = sorted(glob.glob(str(DEBIAN_BUILD_DIR / ARCH / f"quorvel_*_{ARCH}.changes")))
+        if not FOREIGN:
+            changes += sorted(glob.glob(str(DEBIAN_BUILD_DIR / "source" / "quorvel_*_source.changes")))
+        self.assertEqual(len(changes), 1 if FOREIGN else 2, f"in {DEBIAN_BUILD_DIR}: run scripts/release.sh")
+        for name in changes:
+            listed = re.findall(r"(?m)^ [0-9a-f]{64} \d+ (\S+)$", Path(name).read_text())
+            for file in listed:
+                if file.endswith((".deb", ".dsc")):
+                    with self.subTest(file=file):
+                        self.assertEqual(Path(name).with_name(file).read_bytes(),
+                                         (self.deb.parent / file).read_bytes(), "not the release's file")
+        result = run(["lintian", "--pedantic", "--tag-display-limit", "0", "--fail-on", "error,warning",
+                      *changes], timeout=300)
+        tags = [line for line in result.stdout.splitlines() if re.match(r"[EW]: ", line)]
+        self.assertEqual(tags, [], result.stdout)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_installs_with_apt_on_each_release_it_is_for_and_animates(self):
@@ -195,11 +232,13 @@ class Deb(unittest.TestCase):
         # This machine already has the libraries of its own release's architecture: only the
         # newer releases are new. Another architecture's are proven on each release, this one too.
         releases = RELEASES[RELEASES.index(here) + (0 if FOREIGN else 1):]
+        if ARCH in SAME_RELEASE_ONLY:
+            releases = (here,)
         if not releases:
             self.skipTest(f"built on {here}, the newest supported Debian release: there is no newer "
                           "one to install it on, and an older one lacks what it needs")
         fresh_root.require(self)
-        tool = str(REPO / "tools" / "debian-root.sh")
+        tool = TOOL
         # Another architecture's packages, and the emulator to run them, in the root.
         setup = (f"dpkg --add-architecture {ARCH} && apt-get update -q && DEBIAN_FRONTEND=noninteractive "
                  f"apt-get install -y -q --no-install-recommends {EMULATOR_PACKAGE} && "
@@ -218,29 +257,71 @@ class Deb(unittest.TestCase):
                                  f"--no-install-recommends ./{self.deb.name}"], timeout=900)
                 self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
                 self.assertRegex(installed.stdout, rf"(?m)^Setting up quorvel{SUFFIX} ")
-                with Session() as session:
-                    # The program reaches the display through its abstract socket, which a root
-                    # of its own does not hide.
-                    self.see_it_animate(session, [tool, "run", str(root), "--env",
-                                                  f"DISPLAY={session.display}", "--", *EMULATOR,
-                                                  "/usr/bin/quorvel"])
+                self.see_it_animate_in(root)
+                if not FOREIGN:
+                    # The source package's own test of the installed program, in the same root:
+                    # it adds only what the test needs.
+                    self.autopkgtest_in(root)
 
-    def see_it_animate(self, session, argv):
-        app = session.launch(argv)
-        app.wait_window("Quorvel")
-        app.focus()
-        time.sleep(0.3)
-        app.click(*START)
-        match = app.wait_frame(block=2, accept=lambda m: m.ok and m.setting == "spin")
-        self.assertTrue(match.ok, match.line)
-        app.key("Escape")
-        time.sleep(0.3)
-        app.request_close()
-        self.assertEqual(app.wait_exit(), 0, app.output())
+    def see_it_animate_in(self, root):
+        with Session() as session:
+            # The program reaches the display through its abstract socket, which a root of its
+            # own does not hide.
+            see_it_animate(self, session, [TOOL, "run", str(root), "--env", f"DISPLAY={session.display}",
+                                           "--", *EMULATOR, "/usr/bin/quorvel"])
+
+    def autopkgtest_in(self, root):
+        """debian/tests run by autopkgtest, in the root itself (its null runner), on the release's
+        .deb and the release's source package."""
+        src = root / "tmp" / "source"
+        src.mkdir()
+        for part in ("dsc", "tar.xz"):
+            shutil.copy(release_file(f"quorvel_*.{part}"), src)
+        dsc = release_file("quorvel_*.dsc").name
+        result = run([TOOL, "run", str(root), "--", "sh", "-c",
+                      "DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "
+                      f"autopkgtest dpkg-dev && cd /tmp && autopkgtest ./{self.deb.name} ./source/{dsc} -- null"],
+                     timeout=900)
+        self.assertEqual(result.returncode, 0, result.stdout[-6000:] + result.stderr[-6000:])
+        self.assertRegex(result.stdout, r"(?m)^animates\s+PASS")
+
+    def test_builds_from_its_source_package_alone_on_each_release_and_animates(self):
+        # Anyone's build of the release's source package, in a root that has nothing else: its
+        # Build-Depends are all it needs, its own tests pass in the build, and what it makes
+        # installs and runs.
+        if FOREIGN:
+            self.skipTest(f"the source package is built natively, on {HOST_ARCH}: {ARCH} builds cross "
+                          "(scripts/release.sh)")
+        fresh_root.require(self)
+        dsc = release_file("quorvel_*.dsc")
+        for release in RELEASES:
+            with self.subTest(release=release):
+                work = Path(tempfile.mkdtemp(prefix=f"quorvel-source-{release}-", dir="/var/tmp"))
+                self.addCleanup(run, [TOOL, "remove", str(work)])
+                root = work / "root"
+                made = run([TOOL, "make", release, str(root)], timeout=900)
+                self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
+                for part in ("dsc", "tar.xz"):
+                    shutil.copy(release_file(f"quorvel_*.{part}"), root / "tmp")
+                started = time.monotonic()
+                built = run([TOOL, "run", str(root), "--", "sh", "-c",
+                             "export DEBIAN_FRONTEND=noninteractive && cd /tmp && "
+                             "apt-get install -y -q --no-install-recommends dpkg-dev && "
+                             f"dpkg-source -x {dsc.name} quorvel && "
+                             "apt-get build-dep -y -q --no-install-recommends ./quorvel && "
+                             "cd quorvel && dpkg-buildpackage -b -us -uc && cd .. && "
+                             f"apt-get install -y -q --no-install-recommends ./quorvel_*_{ARCH}.deb"],
+                            timeout=1800)
+                self.assertEqual(built.returncode, 0, built.stdout[-8000:] + built.stderr[-8000:])
+                print(f"{release}: built from the source package and installed in "
+                      f"{time.monotonic() - started:.0f} s")
+                self.assertRegex(built.stdout, r"(?m)^100% tests passed")
+                self.assertRegex(built.stdout, rf"(?m)^Setting up quorvel ")
+                self.see_it_animate_in(root)
 
     def test_unpacked_program_opens_its_window_and_animates(self):
         with Session() as session:
-            self.see_it_animate(session, [*EMULATOR, str(self.root / "usr/bin/quorvel")])
+            see_it_animate(self, session, [*EMULATOR, str(self.root / "usr/bin/quorvel")])
 
 
 if __name__ == "__main__":

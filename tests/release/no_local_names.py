@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that no file a release file holds names the machine that made it:
 
-    no_local_names.py linux|linux-arm64|windows|web RELEASE_DIR BUILD_DIR
+    no_local_names.py deb-ARCH|windows|web RELEASE_DIR BUILD_DIR
 
 reads every file in the .deb (its control files too) or the .zip and looks in it for the source
 and build folders, the home folder, the user name and the host name of this machine. Exits 1
@@ -20,9 +20,14 @@ import zipfile
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
-HOST_ARCH = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
-PATTERNS = {"linux": f"quorvel_*_{HOST_ARCH}.deb", "linux-arm64": "quorvel_*_arm64.deb",
-            "windows": "quorvel-*-windows-x86.zip", "web": "quorvel-*-web.zip"}
+PATTERNS = {"windows": "quorvel-*-windows-x86.zip", "web": "quorvel-*-web.zip"}
+
+
+def pattern(kind):
+    """The release file of a kind: a .zip's name, or deb-ARCH's .deb."""
+    if kind.startswith("deb-"):
+        return f"quorvel_*_{kind[4:]}.deb"
+    return PATTERNS[kind]
 
 
 def local_names(build_dir):
@@ -56,9 +61,9 @@ def members(path):
 
 
 def main(kind, release_dir, build_dir):
-    found = glob.glob(os.path.join(release_dir, PATTERNS[kind]))
+    found = glob.glob(os.path.join(release_dir, pattern(kind)))
     if len(found) != 1:
-        return [f"{len(found)} files {PATTERNS[kind]} in {release_dir}: run scripts/release.sh"]
+        return [f"{len(found)} files {pattern(kind)} in {release_dir}: run scripts/release.sh"]
     names = local_names(build_dir)
     failures, count = [], 0
     for member, data in members(Path(found[0])):
@@ -72,7 +77,7 @@ def main(kind, release_dir, build_dir):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4 or sys.argv[1] not in PATTERNS:
+    if len(sys.argv) != 4 or not (sys.argv[1] in PATTERNS or sys.argv[1].startswith("deb-")):
         sys.exit(__doc__)
     problems = main(*sys.argv[1:])
     for problem in problems:

@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# Packs a preset's built tree again, as scripts/release.sh did, but a day earlier by the clock, in
-# another time zone, locale, umask and file system, and wants the very bytes of the release's
-# file:
-#   repack.sh linux|linux-arm64|windows|web RELEASE_DIR
-# Where they differ it shows how, through diffoscope when there is one, and exits 1.
+# Makes a release file again from what its build left, as scripts/release.sh did, but a day
+# earlier by the clock, in another time zone, locale, umask and file system, and wants the very
+# bytes of the release's file:
+#   repack.sh windows|web|deb-ARCH RELEASE_DIR
+# A .zip is packed again from its preset's tree (tools/pack-release.sh); a .deb is made again by
+# dpkg-buildpackage in the tree scripts/release.sh built it in (build/debian/ARCH), its build kept
+# (-nc): every debhelper step from the install on runs again. Where they differ it shows how,
+# through diffoscope when there is one, and exits 1.
 set -euo pipefail
-preset=$1
+kind=$1
 release=$2
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 
-case "$preset" in
-  linux) pattern="quorvel_*_$(dpkg --print-architecture).deb" ;;
-  linux-arm64) pattern='quorvel_*_arm64.deb' ;;
+case "$kind" in
+  deb-*) arch=${kind#deb-}; pattern="quorvel_*_$arch.deb" ;;
   windows) pattern='quorvel-*-windows-x86.zip' ;;
   web) pattern='quorvel-*-web.zip' ;;
-  *) echo "usage: $0 linux|linux-arm64|windows|web RELEASE_DIR" >&2; exit 2 ;;
+  *) echo "usage: $0 windows|web|deb-ARCH RELEASE_DIR" >&2; exit 2 ;;
 esac
 shopt -s nullglob
 released=("$release"/$pattern)
@@ -32,14 +34,37 @@ tmp=${TMPDIR:-/tmp}
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   tmp=/dev/shm
 fi
-(umask 077 && TMPDIR=$tmp TZ=Pacific/Kiritimati LC_ALL=POSIX NO_FAKE_STAT=1 faketime -f -1d \
-  "$repo/tools/pack-release.sh" "$preset" "$out") 2>&1
 again="$out/$(basename "${released[0]}")"
+if [ -n "${arch:-}" ]; then
+  shopt -s nullglob
+  trees=("$repo"/build/debian/"$arch"/quorvel-*/debian/control)
+  if [ ${#trees[@]} -ne 1 ]; then
+    echo "repack: no tree of scripts/release.sh's in build/debian/$arch: run scripts/release.sh" >&2
+    exit 1
+  fi
+  tree=$(dirname "$(dirname "${trees[0]}")")
+  cross=()
+  options="noautodbgsym"
+  if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+    cross=(-a "$arch" -Pcross,nocheck)
+    options+=" nocheck"
+  fi
+  (cd "$tree" && umask 077 && TMPDIR=$tmp TZ=Pacific/Kiritimati LC_ALL=POSIX NO_FAKE_STAT=1 \
+    DEB_BUILD_OPTIONS=$options faketime -f -1d dpkg-buildpackage -b -nc -us -uc "${cross[@]}") \
+    >"$out/build.log" 2>&1 || {
+    tail -n 40 "$out/build.log" >&2
+    exit 1
+  }
+  cp "$tree/../$(basename "$again")" "$again"
+else
+  (umask 077 && TMPDIR=$tmp TZ=Pacific/Kiritimati LC_ALL=POSIX NO_FAKE_STAT=1 faketime -f -1d \
+    "$repo/tools/pack-release.sh" "$kind" "$out") 2>&1
+fi
 if cmp -s "${released[0]}" "$again"; then
-  echo "repack: $(basename "$again") packed again is the same, $(stat -c %s "$again") bytes"
+  echo "repack: $(basename "$again") made again is the same, $(stat -c %s "$again") bytes"
   exit 0
 fi
-echo "repack: $(basename "$again") packed again differs from the release's (made before the" \
+echo "repack: $(basename "$again") made again differs from the release's (made before the" \
   "last commit? scripts/release.sh makes it again)" >&2
 if command -v diffoscope >/dev/null; then
   diffoscope "${released[0]}" "$again" >&2 || true
