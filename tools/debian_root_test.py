@@ -35,7 +35,9 @@ echo "mounts left: $(findmnt -rn -o TARGET | grep -c /var/tmp/inner || true)"
 AROUND = r"""
 set -eu
 outer=$1
-mount --make-rshared /
+shared=$5
+mount --make-rprivate "$shared"
+mount --make-rshared "$shared"
 mount -t proc proc "$outer/proc"
 mount --bind /dev "$outer/dev"
 status=0
@@ -70,9 +72,17 @@ class PlainChroot(unittest.TestCase):
         for name in ("tools/debian-root.sh", "tools/debian-releases", "scripts/install-deps.sh"):
             (outer / "src" / name).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy2(REPO / name, outer / "src" / name)
+        # The namespace's mounts made private first, then shared among themselves: where this
+        # machine is a plain chroot already (the other release's root in CI can be), only the
+        # work folder can be, once it is a mount point of its own.
+        propagation, shared = "private", "/"
+        if subprocess.run(["mountpoint", "-q", "/"]).returncode != 0:
+            subprocess.run(["mount", "--bind", str(work), str(work)], check=True)
+            self.addCleanup(subprocess.run, ["umount", str(work)])
+            propagation, shared = "unchanged", str(work)
         result = subprocess.run(
-            ["unshare", "--mount", "--propagation", "private", "sh", "-c", AROUND, "around",
-             str(outer), PATH, INSIDE, release],
+            ["unshare", "--mount", "--propagation", propagation, "sh", "-c", AROUND, "around",
+             str(outer), PATH, INSIDE, release, shared],
             capture_output=True, text=True, timeout=900, stdin=subprocess.DEVNULL)
         out = result.stdout + result.stderr
         self.assertEqual(result.returncode, 0, out)
