@@ -25,15 +25,14 @@ from e2e_test import PAGE_FILES, CopiedPageTest
 from harness.form_layout import START
 from harness.frames import until
 
-# Time from the reload to START's exact frames: the worker waits 3 s for the server, then the page
-# starts from what it kept. Generous for the page; a page that waits at each of its files in a
-# chain of four, or for as long as the server keeps the connection, misses it.
-WITHIN = 5.0
-# The same where the server begins each answer at once and does not end it in time (it stalls, or
-# sends too slowly). Whether the page waited on it is told by what the server was asked for, not
-# by the time, and a page that waits for a stalled answer never shows, as the server holds it for
-# the test's life; so this bound only keeps such a page from hanging the test. It is long, as a
-# loaded machine may be slow to start the page after the worker's 3 s.
+# Time from the reload to the worker's answer of the page, on the page's own clock (its navigation
+# entry's responseStart): the worker waits 3 s for the server, then answers from what it kept.
+# Whether the page then waited on the server for its other files is told by what the server was
+# asked for, not by the time.
+ANSWERED_WITHIN = 5.0
+# Time from the reload to START's exact frames, where the server holds its answers for the test's
+# life: a page that waits on them never shows, so this bound only keeps such a page from hanging
+# the test. It is long, as a loaded machine may be slow to start the page after the worker's 3 s.
 AT_ONCE_WITHIN = 20.0
 # How late a slow server begins each answer, within the worker's 3 s of patience and beyond it;
 # and how long a steady one takes to send each file.
@@ -60,6 +59,20 @@ class SilentServer:
                 self.held.append(self.listener.accept()[0])
             except OSError:
                 return
+
+    @property
+    def asked(self) -> list:
+        """The paths asked for on the connections held so far, none of them ever answered."""
+        paths = []
+        for connection in list(self.held):
+            try:
+                head = connection.recv(4096, socket.MSG_PEEK | socket.MSG_DONTWAIT)
+            except BlockingIOError:
+                continue
+            request = re.match(rb"[A-Z]+ (\S+) HTTP/", head)
+            if request:
+                paths.append(request.group(1).decode())
+        return paths
 
     def close(self) -> None:
         self.listener.shutdown(socket.SHUT_RDWR)
@@ -95,7 +108,8 @@ def stalled_after(count: int):
 
 class SlowServer:
     """Serves a folder on the port, each answer begun `late` seconds after its request; keeps the
-    paths it answered, and those whose answer the browser dropped before it was whole. With `body`
+    paths asked for (`answered`, each answered once it is late enough), and those whose answer the
+    browser dropped before it was whole. With `body`
     (trickled, stalled_after) each file's body is sent as that says, and always in full:
     conditional requests are ignored, since a 304 has no body to be slow with."""
 
@@ -112,8 +126,9 @@ class SlowServer:
                 super().__init__(*args, directory=str(folder), **kwargs)
 
             def send_head(self):
-                time.sleep(late)
+                # Kept as it is asked for: a browser that gives up on a late answer asked all the same.
                 served.append(self.path)
+                time.sleep(late)
                 if body:
                     del self.headers["If-Modified-Since"]
                 return super().send_head()
@@ -179,22 +194,24 @@ class KeptPage(CopiedPageTest):
         b.key("Escape")
         self.assert_still()
 
-    def assert_load_gave_up(self, server: "SlowServer", besides=()):
+    def assert_load_gave_up(self, asked: list, besides=()):
         """The reload reached the server, whose answer of the page did not come in time, and took
-        the rest of the kept files without asking: the server saw the page and none of the files
-        it loads (but `besides`, and the worker's own script, which the browser asks for past the
-        worker)."""
-        self.assertIn("/", server.answered, "the reload never reached the server")
+        the rest of the kept files without asking: the server was `asked` for the page and none of
+        the files it loads (but `besides`, and the worker's own script, which the browser asks for
+        past the worker); and the worker answered the page once its patience ran out."""
+        self.assertIn("/", asked, "the reload never reached the server")
         files = {"/" + name for name in PAGE_FILES if name != "quorvel-sw.js"} - {"/" + name for name in besides}
-        self.assertEqual(set(server.answered) & files, set(), "the load waited on the server for more than its page")
+        self.assertEqual(set(asked) & files, set(), "the load waited on the server for more than its page")
+        answered = self.browser.evaluate("performance.getEntriesByType('navigation')[0].responseStart")
+        self.assertLess(answered, ANSWERED_WITHIN * 1000, "the worker answered the page late (ms)")
 
 
 class Hanging(KeptPage):
     def test_reload_starts_from_the_kept_page(self):
         silent = SilentServer(self.port)
         self.addCleanup(silent.close)
-        self.reload(time.monotonic() + WITHIN)
-        self.assertTrue(silent.held, "the reload never reached the server")
+        self.reload(time.monotonic() + AT_ONCE_WITHIN)
+        self.assert_load_gave_up(silent.asked)
 
     def test_reload_starts_from_the_kept_page_when_each_answer_stalls(self):
         # Status, headers and the first bytes at once, then nothing: a link that stalls mid-file.
@@ -202,7 +219,7 @@ class Hanging(KeptPage):
         self.addCleanup(stalled.close)
         by = time.monotonic() + AT_ONCE_WITHIN
         self.reload(by)
-        self.assert_load_gave_up(stalled)
+        self.assert_load_gave_up(stalled.answered)
         # The worker lets go of the stalled answer as the kept page answers, before the form shows.
         # Held, the connection would be dropped only as the browser stops the idle worker, half a
         # minute later.
@@ -250,12 +267,13 @@ class Slow(KeptPage):
         return slow
 
     def test_too_late_the_kept_page_and_a_file_not_kept_waits(self):
-        self.kept_page_and_a_file_not_kept_waits(WITHIN, late=TOO_LATE)
+        slow = self.kept_page_and_a_file_not_kept_waits(AT_ONCE_WITHIN, late=TOO_LATE)
+        self.assert_load_gave_up(slow.answered, besides=[self.ICON])
 
     def test_too_slow_the_kept_page_and_a_file_not_kept_waits(self):
         # Each file begun at once but sent too slowly to be whole within the worker's 3 s.
         slow = self.kept_page_and_a_file_not_kept_waits(AT_ONCE_WITHIN, body=trickled(TOO_LATE))
-        self.assert_load_gave_up(slow, besides=[self.ICON])
+        self.assert_load_gave_up(slow.answered, besides=[self.ICON])
 
 
 if __name__ == "__main__":
