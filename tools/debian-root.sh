@@ -59,6 +59,14 @@ prepare() {
   # The root lives for one run and is deleted after it: dpkg need not sync every file it unpacks
   # to the disk, which is most of what hundreds of packages cost on a slow one.
   echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/quorvel-unsafe-io"
+  # Roots of one release share one cache of packages (apt_cache_of), whose lock apt does not wait
+  # for: each apt of the root waits its turn there instead of failing on another root's.
+  local tool
+  for tool in apt apt-get; do
+    printf '#!/bin/sh\nexec flock /var/cache/apt/archives/.turn /usr/bin/%s "$@"\n' "$tool" \
+      >"$root/usr/local/bin/$tool"
+    chmod 755 "$root/usr/local/bin/$tool"
+  done
 }
 
 make_root() {
