@@ -1,10 +1,10 @@
 # A cross build's tools for the build machine: framepic draws the program icon; framematch reads
 # the frames of the program running under Wine or the emulator in the tests, and x11close asks it
-# to close. They come
-# from a build of this tree's tools/ with the build machine's own compiler, in host-tools/ of the
-# build tree:
+# to close, so a build without tests (a package's cross build, which has no X11 headers for the
+# build machine) makes framepic alone. They come from a build of this tree's tools/ with the build
+# machine's own compiler, in host-tools/ of the build tree:
 #
-#   QUORVEL_HOST_TOOLS_DIR  where the three programs are
+#   QUORVEL_HOST_TOOLS_DIR  where the programs are
 #   host_tools              the target that builds them
 #
 # Native builds make tools/ themselves and need none of this. Either way QUORVEL_TOOLS_DIR is
@@ -24,14 +24,18 @@ if(CMAKE_GENERATOR MATCHES "Makefiles")
 else()
   set(_quorvel_host_build "${CMAKE_COMMAND}" --build "${_quorvel_host}" --target)
 endif()
+set(_quorvel_host_tools framepic)
+if(QUORVEL_TESTS)
+  list(APPEND _quorvel_host_tools framematch x11close)
+endif()
+list(TRANSFORM _quorvel_host_tools PREPEND "${QUORVEL_HOST_TOOLS_DIR}/" OUTPUT_VARIABLE _quorvel_host_files)
 ExternalProject_Add(host_tools
   SOURCE_DIR "${PROJECT_SOURCE_DIR}"
   BINARY_DIR "${_quorvel_host}"
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BACKEND=headless -DQUORVEL_TESTS=OFF
              -DQUORVEL_BENCH=OFF
-  BUILD_COMMAND ${_quorvel_host_build} framepic framematch x11close
+  BUILD_COMMAND ${_quorvel_host_build} ${_quorvel_host_tools}
   # The tools' sources are not known here: let the host build decide whether they are current.
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS "${QUORVEL_HOST_TOOLS_DIR}/framepic" "${QUORVEL_HOST_TOOLS_DIR}/framematch"
-                   "${QUORVEL_HOST_TOOLS_DIR}/x11close"
+  BUILD_BYPRODUCTS ${_quorvel_host_files}
   INSTALL_COMMAND "")

@@ -288,13 +288,19 @@ class Deb(unittest.TestCase):
     def test_builds_from_its_source_package_alone_on_each_release_and_animates(self):
         # Anyone's build of the release's source package, in a root that has nothing else: its
         # Build-Depends are all it needs, its own tests pass in the build, and what it makes
-        # installs and runs.
-        if FOREIGN:
-            self.skipTest(f"the source package is built natively, on {HOST_ARCH}: {ARCH} builds cross "
-                          "(scripts/release.sh)")
+        # installs and runs. Another architecture's is built cross, as scripts/release.sh builds
+        # it (-Pcross,nocheck, no tests), on the release this machine is, and run in the root
+        # through the emulator.
         fresh_root.require(self)
         dsc = release_file("quorvel_*.dsc")
-        for release in RELEASES:
+        if FOREIGN:
+            releases = [this_release()]
+            setup = (f"dpkg --add-architecture {ARCH} && apt-get update -q && apt-get install -y -q "
+                     f"--no-install-recommends crossbuild-essential-{ARCH} {EMULATOR_PACKAGE} && ")
+            cross = f"-a {ARCH} -Pcross,nocheck"
+        else:
+            releases, setup, cross = RELEASES, "", ""
+        for release in releases:
             with self.subTest(release=release):
                 work = Path(tempfile.mkdtemp(prefix=f"quorvel-source-{release}-", dir="/var/tmp"))
                 self.addCleanup(run, [TOOL, "remove", str(work)])
@@ -305,17 +311,18 @@ class Deb(unittest.TestCase):
                     shutil.copy(release_file(f"quorvel_*.{part}"), root / "tmp")
                 started = time.monotonic()
                 built = run([TOOL, "run", str(root), "--", "sh", "-c",
-                             "export DEBIAN_FRONTEND=noninteractive && cd /tmp && "
+                             f"export DEBIAN_FRONTEND=noninteractive && cd /tmp && {setup}"
                              "apt-get install -y -q --no-install-recommends dpkg-dev && "
                              f"dpkg-source -x {dsc.name} quorvel && "
-                             "apt-get build-dep -y -q --no-install-recommends ./quorvel && "
-                             "cd quorvel && dpkg-buildpackage -b -us -uc && cd .. && "
+                             f"apt-get build-dep -y -q --no-install-recommends {cross} ./quorvel && "
+                             f"cd quorvel && dpkg-buildpackage {cross} -b -us -uc && cd .. && "
                              f"apt-get install -y -q --no-install-recommends ./quorvel_*_{ARCH}.deb"],
                             timeout=1800)
                 self.assertEqual(built.returncode, 0, built.stdout[-8000:] + built.stderr[-8000:])
                 print(f"{release}: built from the source package and installed in "
                       f"{time.monotonic() - started:.0f} s")
-                self.assertRegex(built.stdout, r"(?m)^100% tests passed")
+                if not FOREIGN:
+                    self.assertRegex(built.stdout, r"(?m)^100% tests passed")
                 self.assertRegex(built.stdout, rf"(?m)^Setting up quorvel ")
                 self.see_it_animate_in(root)
 
