@@ -42,9 +42,11 @@ function(quorvel_behaviour_tests prefix program)
                         "${QUORVEL_BACKEND} backend: add its row")
   endif()
   # Each case starts its own display or browser; Wine's first start in a fresh prefix copy and a
-  # browser's first start take a few seconds of the budget, an emulated program's more.
+  # browser's first start take a few seconds of the budget, an emulated program's more. CTest
+  # calls a test skipped whatever its status once the pattern matches, so it is unittest's closing
+  # line for a run without a failure: a skipped subtest beside a failing one leaves the case red.
   set_tests_properties(${all} PROPERTIES LABELS "e2e;behaviour;${arg_LABELS}" TIMEOUT 120
-    SKIP_REGULAR_EXPRESSION "\\.\\.\\. skipped ")
+    SKIP_REGULAR_EXPRESSION "OK \\(skipped=")
   foreach(setting IN ITEMS "QUORVEL_TARGET=${program}" "QUORVEL_TOOLS_DIR=${QUORVEL_TOOLS_DIR}"
                            "QUORVEL_EMULATOR=${emulator}" "QUORVEL_BUILD_DIR=${CMAKE_BINARY_DIR}")
     string(REGEX REPLACE "^([^=]*)=" "\\1=set:" setting "${setting}")

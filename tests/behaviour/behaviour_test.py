@@ -139,11 +139,11 @@ class Behaviour(unittest.TestCase):
 
     def test_escape_stops_whichever_control_has_the_focus(self):
         # Tabs from START to the control, and back; the focus moves by keys alone, so no box
-        # changes on the way.
+        # changes on the way. Started outside the subtests: a driver that cannot start skips the
+        # whole case, where a skip inside the first would leave the others to run on nothing.
+        self.start()
         for control, tabs in (("START", 0), ("Zoomer", 1), ("Stretch", 2)):
             with self.subTest(focus=control):
-                if control == "START":
-                    self.start()
                 self.run_spin()
                 self.program.key(*["Tab"] * tabs, "Escape")
                 self.frames.assert_still()

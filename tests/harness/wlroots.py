@@ -43,11 +43,15 @@ output * mode {w}x{h} position 0 0
 xwayland disable
 focus_follows_mouse no
 """
+# labwc has no IPC: a close request is its own Close action on a key binding (Alt+F4, as
+# Compositor.close_window sends it), which sends the focused window what its close button does.
+# Bindings given here replace labwc's defaults, so this is the only key it takes from the program.
 LABWC_RC = """\
 <?xml version="1.0"?>
 <labwc_config>
   <core><decoration>server</decoration></core>
   <placement><policy>center</policy></placement>
+  <keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>
 </labwc_config>
 """
 WAYFIRE_INI = """\
@@ -365,9 +369,19 @@ class Compositor(x11.Scoped):
         self._wait(settled, "a window's client area to show and stay", timeout)
         return found[-1]
 
+    def closes_windows(self) -> bool:
+        """Whether close_window can ask a window to close here (sway's IPC, labwc's binding)."""
+        return self.name in ("sway", "labwc")
+
     def close_window(self, name: str = "Quorvel") -> None:
-        """sway only: asks the window of that title to close, as its close button would."""
-        self.swaymsg(f'[title="^{name}$"] kill')
+        """Asks the window to close, as its close button would: under sway the window of that
+        title, through its IPC; under labwc the focused one, through its Close binding."""
+        if self.name == "sway":
+            self.swaymsg(f'[title="^{name}$"] kill')
+        elif self.name == "labwc":
+            self.wtype("-M", "alt", "-k", "F4", "-m", "alt")  # LABWC_RC's binding
+        else:
+            raise HarnessError(f"{self.name} has no way this harness knows to ask a window to close")
 
     def swaymsg(self, command: str) -> str:
         """sway only: a command to sway over its IPC; raises if sway refuses it."""

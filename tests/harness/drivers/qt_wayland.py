@@ -2,7 +2,8 @@
 the driver's argument), headless on the software renderer, as a user of its own (harness.wlroots):
 keys through wtype's virtual keyboard, the picture through grim. Under sway the window's place and
 a close request go through sway's own IPC; under the others, which have no IPC this harness
-reads, the window's place is read off the picture, and there is no close request."""
+reads, the window's place is read off the picture, and a close request is labwc's Close binding
+(harness.wlroots); Wayfire gets none."""
 
 import os
 import shlex
@@ -18,7 +19,7 @@ NO_FAULT_HOOK = "the desktop builds have no fault hook (the in-memory build's fa
 # cursor that no client hears.
 NO_POINTER = "the headless seat has no pointer device; a click is Tab to the control, then Space"
 NO_READER = "the compositor's session has no accessibility bus (qt_x11 reads Qt's AT-SPI tree on one)"
-NO_CLOSE = "{} has no IPC this harness can ask to close a window (sway's can)"
+NO_CLOSE = "{} has no IPC or key binding this harness asks to close a window (sway's IPC and labwc's binding serve)"
 # Keys as the suite names them (X keysyms, "shift+Tab") to wtype's arguments.
 MODIFIERS = {"shift": "shift", "ctrl": "ctrl", "alt": "alt"}
 
@@ -40,7 +41,7 @@ class QtWayland(KeysOnly, Driver):
         self.compositor = Compositor(compositor)
         self.ipc = compositor == "sway"
         self.cannot = {FAIL: NO_FAULT_HOOK, POINTER: NO_POINTER, READER: NO_READER}
-        if not self.ipc:
+        if not self.compositor.closes_windows():
             self.cannot[CLOSE] = NO_CLOSE.format(compositor)
         self.app: Optional[Program] = None
         self.place: Optional[Geometry] = None  # the client area, where no IPC tells it
