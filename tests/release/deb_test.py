@@ -323,7 +323,7 @@ class Deb(unittest.TestCase):
                       f"{time.monotonic() - started:.0f} s")
                 if not FOREIGN:
                     self.assertRegex(built.stdout, r"(?m)^100% tests passed")
-                self.assertRegex(built.stdout, rf"(?m)^Setting up quorvel ")
+                self.assertRegex(built.stdout, rf"(?m)^Setting up quorvel{SUFFIX} ")
                 self.see_it_animate_in(root)
 
     def test_unpacked_program_opens_its_window_and_animates(self):
