@@ -238,21 +238,16 @@ class Deb(unittest.TestCase):
             self.skipTest(f"built on {here}, the newest supported Debian release: there is no newer "
                           "one to install it on, and an older one lacks what it needs")
         fresh_root.require(self)
-        tool = TOOL
         # Another architecture's packages, and the emulator to run them, in the root.
         setup = (f"dpkg --add-architecture {ARCH} && apt-get update -q && DEBIAN_FRONTEND=noninteractive "
                  f"apt-get install -y -q --no-install-recommends {EMULATOR_PACKAGE} && "
                  if FOREIGN else "")
         for release in releases:
             with self.subTest(release=release):
-                work = Path(tempfile.mkdtemp(prefix=f"quorvel-{release}-", dir="/var/tmp"))
-                self.addCleanup(run, [tool, "remove", str(work)])
-                root = work / "root"
-                made = run([tool, "make", release, str(root)], timeout=900)
-                self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
+                root = self.fresh_root(release, "quorvel")
                 shutil.copy(self.deb, root / "tmp")
                 # Its dependencies alone, no recommended package, must be enough to run it.
-                installed = run([tool, "run", str(root), "--", "sh", "-c",
+                installed = run([TOOL, "run", str(root), "--", "sh", "-c",
                                  f"{setup}cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "
                                  f"--no-install-recommends ./{self.deb.name}"], timeout=900)
                 self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
@@ -262,6 +257,15 @@ class Deb(unittest.TestCase):
                     # The source package's own test of the installed program, in the same root:
                     # it adds only what the test needs.
                     self.autopkgtest_in(root)
+
+    def fresh_root(self, release: str, name: str) -> Path:
+        """A fresh root of release, removed after the test."""
+        work = Path(tempfile.mkdtemp(prefix=f"{name}-{release}-", dir="/var/tmp"))
+        self.addCleanup(run, [TOOL, "remove", str(work)])
+        root = work / "root"
+        made = run([TOOL, "make", release, str(root)], timeout=900)
+        self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
+        return root
 
     def see_it_animate_in(self, root):
         with Session() as session:
@@ -302,11 +306,7 @@ class Deb(unittest.TestCase):
             releases, setup, cross = RELEASES, "", ""
         for release in releases:
             with self.subTest(release=release):
-                work = Path(tempfile.mkdtemp(prefix=f"quorvel-source-{release}-", dir="/var/tmp"))
-                self.addCleanup(run, [TOOL, "remove", str(work)])
-                root = work / "root"
-                made = run([TOOL, "make", release, str(root)], timeout=900)
-                self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
+                root = self.fresh_root(release, "quorvel-source")
                 for part in ("dsc", "tar.xz"):
                     shutil.copy(release_file(f"quorvel_*.{part}"), root / "tmp")
                 started = time.monotonic()
