@@ -33,12 +33,15 @@ test_packages+=(xfwm4 dbus-daemon icewm openbox weston)
 test_packages+=(sway wayfire grim wtype)
 . /etc/os-release 2>/dev/null || true
 [ "${VERSION_CODENAME:-}" = bookworm ] || test_packages+=(labwc)
-# The linux-arm64 and linux-armhf presets: for each, Debian's cross compiler and the multiarch Qt
+# The cross builds for other Linux architectures (linux-arm64, linux-armhf: the .debs tools/builds
+# names for an architecture of its own): for each, Debian's cross compiler and the multiarch Qt
 # and GoogleTest of that architecture beside the build machine's, with Qt's Wayland plugin for the
 # behaviour suite under the compositors; and the user-mode emulators their tests run the program
 # through (explicitly: no binfmt handler is registered).
 test_packages+=(qemu-user)
-for arch in arm64 armhf; do
+for arch in $(awk -v native="$(dpkg --print-architecture)" \
+  '!/^#/ && NF && $3 == "deb" && $4 != "native" && $4 != native {print $4}' \
+  "$(dirname "$0")/../tools/builds"); do
   test_packages+=(crossbuild-essential-$arch qt6-base-dev:$arch qt6-qpa-plugins:$arch
     qt6-wayland:$arch libxcb1-dev:$arch libwayland-dev:$arch qt6-base-private-dev:$arch
     libgtest-dev:$arch)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the files a release hands out, in build/release/:
+# Makes the files a release hands out, in build/release/, those tools/builds names:
 #   quorvel_VERSION.dsc, quorvel_VERSION.tar.xz
 #                                       the Debian source package, from which any Debian-family
 #                                       system builds the .deb (debian/, docs/release.md)
@@ -30,7 +30,20 @@ debs=build/debian
 rm -rf "$out" "$debs" build/release.made-from
 mkdir -p "$out" "$debs"
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-for preset in windows web; do
+# What tools/builds asks for: the presets packed into a .zip, the architectures of the .debs.
+native=$(dpkg --print-architecture)
+zips=() arches=()
+while read -r preset kind arch; do
+  case "$kind" in
+    windows | web) zips+=("$preset") ;;
+    deb) [ "$arch" = native ] && arch=$native
+      [[ " ${arches[*]} " == *" $arch "* ]] || arches+=("$arch") ;;
+    source | -) ;;
+    *) echo "release: tools/builds gives $preset the kind '$kind': none of deb, windows, web," \
+      "source or -" >&2; exit 1 ;;
+  esac
+done < <(awk '!/^#/ && NF {print $1, $3, $4}' tools/builds)
+for preset in "${zips[@]}"; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   tools/pack-release.sh "$preset" "$out"
@@ -54,10 +67,10 @@ dsc="$debs/source/quorvel_$version.dsc"
 # program's unit tests run in the native build; a cross build's programs cannot run here.
 # No -dbgsym package: the .deb alone is what a user installs, and the same source package
 # rebuilt gives the same binary with the same build ID, debug information included.
-for arch in "$(dpkg --print-architecture)" arm64 armhf; do
+for arch in "${arches[@]}"; do
   cross=()
   options="parallel=$jobs noautodbgsym"
-  if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+  if [ "$arch" != "$native" ]; then
     cross=(-a "$arch" -Pcross,nocheck)
     options+=" nocheck"
     dpkg --print-foreign-architectures | grep -qx "$arch" || {
@@ -85,6 +98,17 @@ for arch in "$(dpkg --print-architecture)" arm64 armhf; do
   cp "$build/quorvel_${version}_$arch.deb" "$out"/
 done
 cp "$dsc" "$debs/source/quorvel_$version.tar.xz" "$out"/
+
+# The release is the files the table names, each once, and nothing else.
+mapfile -t named < <(awk -v version="$version" -v native="$native" '!/^#/ && NF && $5 != "-" {
+  file = $5; arch = ($4 == "native") ? native : $4
+  gsub(/VERSION/, version, file); gsub(/ARCH/, arch, file); print file }' tools/builds | sort -u)
+made=$(cd "$out" && ls -1 | LC_ALL=C sort)
+if [ "$made" != "$(printf '%s\n' "${named[@]}" | LC_ALL=C sort)" ]; then
+  echo "release: build/release holds other files than tools/builds names:" >&2
+  diff <(printf '%s\n' "${named[@]}" | LC_ALL=C sort) <(echo "$made") >&2 || true
+  exit 1
+fi
 
 (cd "$out" && LC_ALL=C sha256sum -- * >SHA256SUMS)
 # Which commit these files are of, beside them rather than among them: the reproducibility check

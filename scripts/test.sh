@@ -5,7 +5,8 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
 
-presets=(headless linux linux-arm64 linux-armhf windows web sanitize)
+# Every preset tools/builds lists, in its order.
+mapfile -t presets < <(awk '!/^#/ && NF && $1 != "-" {print $1}' tools/builds)
 for preset in "${presets[@]}"; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$(nproc)"

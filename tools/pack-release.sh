@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Packs one preset's built tree into its release file, the same bytes from the same commit
 # whatever the folder, the clock, the time zone, the locale or the umask:
-#   pack-release.sh windows|web OUT_DIR
-# puts quorvel-VERSION-windows-x86.zip or quorvel-VERSION-web.zip in OUT_DIR (the .debs are built
-# from the source package by dpkg-buildpackage instead). scripts/release.sh builds the trees and
+#   pack-release.sh PRESET OUT_DIR
+# puts the .zip tools/builds names for PRESET, a preset of the kind windows or web, in OUT_DIR
+# (quorvel-VERSION-windows-x86.zip, quorvel-VERSION-web.zip; the .debs are built from the source
+# package by dpkg-buildpackage instead). scripts/release.sh builds the trees and
 # calls it; the release tests call it again on the same trees, at another time, and want the same
 # bytes.
 #
@@ -15,8 +16,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ $# -ne 2 ] || [[ ! "$1" =~ ^(windows|web)$ ]]; then
-  echo "usage: $0 windows|web OUT_DIR" >&2
+# The presets whose kind is a .zip packed here, with the name each file has.
+zips=$(awk '!/^#/ && NF && ($3 == "windows" || $3 == "web") {print $1, $5}' tools/builds)
+file=$(awk -v preset="${1:-}" '$1 == preset {print $2}' <<<"$zips")
+if [ $# -ne 2 ] || [ -z "$file" ]; then
+  echo "usage: $0 PRESET OUT_DIR, PRESET one of $(awk '{print $1}' <<<"$zips" | paste -sd' ')" \
+    "(tools/builds)" >&2
   exit 2
 fi
 preset=$1
@@ -48,6 +53,13 @@ shopt -s nullglob
 made=("$work"/*.zip)
 if [ ${#made[@]} -ne 1 ]; then
   echo "pack-release: cpack for $preset made ${#made[@]} packages, want 1" >&2
+  exit 1
+fi
+# The name is CPack's (the backend's CPACK_PACKAGE_FILE_NAME); the release's tests find the file
+# by the table's.
+if [[ "$(basename "${made[0]}")" != ${file//VERSION/*} ]]; then
+  echo "pack-release: cpack for $preset made $(basename "${made[0]}"), but tools/builds names" \
+    "$file" >&2
   exit 1
 fi
 strip-nondeterminism --type zip --timestamp "$SOURCE_DATE_EPOCH" "${made[0]}" >/dev/null

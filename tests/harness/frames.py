@@ -101,10 +101,15 @@ def tools_dir() -> Path:
 
     if os.environ.get("QUORVEL_TOOLS_DIR"):
         return Path(os.environ["QUORVEL_TOOLS_DIR"])
+    from harness.builds import presets
+
     repo = Path(__file__).resolve().parents[2]
-    for candidate in ("headless/tools", "linux/tools", "windows/host-tools/tools", "web/host-tools/tools"):
-        if (repo / "build" / candidate / "framematch").exists():
-            return repo / "build" / candidate
+    # A native build makes the tools in its tree, a cross build in the host build inside it
+    # (cmake/QuorvelHostTools.cmake).
+    for preset in presets():
+        for candidate in (repo / "build" / preset / "tools", repo / "build" / preset / "host-tools" / "tools"):
+            if (candidate / "framematch").exists():
+                return candidate
     raise HarnessError("framematch not built: build a preset (cmake --preset headless) or set QUORVEL_TOOLS_DIR")
 
 

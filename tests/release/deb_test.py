@@ -30,7 +30,7 @@ from pathlib import Path
 
 from harness import fresh_root
 from harness.installed import see_it_animate
-from harness.release import release_file
+from harness.release import release_file, release_files, release_rows
 from harness.x11 import Session
 from icon_file import read_png
 
@@ -71,6 +71,12 @@ def run(argv, **kwargs) -> subprocess.CompletedProcess:
                           **kwargs)
 
 
+def source_package():
+    """The release's source package: its .dsc, and every file of it (the .dsc and its tarball)."""
+    files = release_files("source")
+    return next(file for file in files if file.suffix == ".dsc"), files
+
+
 def package_of(path: str) -> str:
     """The installed package that holds the file at path, by dpkg's record of the files each
     package put there (under the name it has, or its target, with or without a merged /usr)."""
@@ -90,7 +96,7 @@ def package_of(path: str) -> str:
 class Deb(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.deb = release_file(f"quorvel_*_{ARCH}.deb", os.environ.get("QUORVEL_BUILD_PROGRAM", ""))
+        cls.deb = release_file(f"deb-{ARCH}", os.environ.get("QUORVEL_BUILD_PROGRAM", ""))
         cls.root = Path(tempfile.mkdtemp(prefix="quorvel-deb-"))
         subprocess.run(["dpkg-deb", "-x", str(cls.deb), str(cls.root)], check=True)
 
@@ -279,12 +285,12 @@ class Deb(unittest.TestCase):
         .deb and the release's source package."""
         src = root / "tmp" / "source"
         src.mkdir()
-        for part in ("dsc", "tar.xz"):
-            shutil.copy(release_file(f"quorvel_*.{part}"), src)
-        dsc = release_file("quorvel_*.dsc").name
+        dsc, files = source_package()
+        for file in files:
+            shutil.copy(file, src)
         result = run([TOOL, "run", str(root), "--", "sh", "-c",
                       "DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "
-                      f"autopkgtest dpkg-dev && cd /tmp && autopkgtest ./{self.deb.name} ./source/{dsc} -- null"],
+                      f"autopkgtest dpkg-dev && cd /tmp && autopkgtest ./{self.deb.name} ./source/{dsc.name} -- null"],
                      timeout=900)
         self.assertEqual(result.returncode, 0, result.stdout[-6000:] + result.stderr[-6000:])
         self.assertRegex(result.stdout, r"(?m)^animates\s+PASS")
@@ -296,7 +302,7 @@ class Deb(unittest.TestCase):
         # it (-Pcross,nocheck, no tests), on the release this machine is, and run in the root
         # through the emulator.
         fresh_root.require(self)
-        dsc = release_file("quorvel_*.dsc")
+        dsc, files = source_package()
         if FOREIGN:
             releases = [this_release()]
             setup = (f"dpkg --add-architecture {ARCH} && apt-get update -q && apt-get install -y -q "
@@ -307,8 +313,8 @@ class Deb(unittest.TestCase):
         for release in releases:
             with self.subTest(release=release):
                 root = self.fresh_root(release, "quorvel-source")
-                for part in ("dsc", "tar.xz"):
-                    shutil.copy(release_file(f"quorvel_*.{part}"), root / "tmp")
+                for file in files:
+                    shutil.copy(file, root / "tmp")
                 started = time.monotonic()
                 built = run([TOOL, "run", str(root), "--", "sh", "-c",
                              f"export DEBIAN_FRONTEND=noninteractive && cd /tmp && {setup}"
@@ -316,7 +322,8 @@ class Deb(unittest.TestCase):
                              f"dpkg-source -x {dsc.name} quorvel && "
                              f"apt-get build-dep -y -q --no-install-recommends {cross} ./quorvel && "
                              f"cd quorvel && dpkg-buildpackage {cross} -b -us -uc && cd .. && "
-                             f"apt-get install -y -q --no-install-recommends ./quorvel_*_{ARCH}.deb"],
+                             "apt-get install -y -q --no-install-recommends "
+                             f"./{release_rows(f'deb-{ARCH}')[0].pattern}"],
                             timeout=1800)
                 self.assertEqual(built.returncode, 0, built.stdout[-8000:] + built.stderr[-8000:])
                 print(f"{release}: built from the source package and installed in "

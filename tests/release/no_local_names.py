@@ -9,7 +9,6 @@ naming what it found where.
 """
 
 import getpass
-import glob
 import io
 import os
 import socket
@@ -20,14 +19,8 @@ import zipfile
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
-PATTERNS = {"windows": "quorvel-*-windows-x86.zip", "web": "quorvel-*-web.zip"}
-
-
-def pattern(kind):
-    """The release file of a kind: a .zip's name, or deb-ARCH's .deb."""
-    if kind.startswith("deb-"):
-        return f"quorvel_*_{kind[4:]}.deb"
-    return PATTERNS[kind]
+sys.path.insert(0, str(REPO / "tests"))
+from harness.release import release_file  # noqa: E402  (the harness is beside this folder)
 
 
 def local_names(build_dir):
@@ -61,23 +54,24 @@ def members(path):
 
 
 def main(kind, release_dir, build_dir):
-    found = glob.glob(os.path.join(release_dir, pattern(kind)))
-    if len(found) != 1:
-        return [f"{len(found)} files {pattern(kind)} in {release_dir}: run scripts/release.sh"]
+    try:
+        found = release_file(kind, folder=release_dir)
+    except AssertionError as error:
+        return [str(error)]
     names = local_names(build_dir)
     failures, count = [], 0
-    for member, data in members(Path(found[0])):
+    for member, data in members(found):
         count += 1
         failures += [f"{member} holds {what} ({name.decode()})" for name, what in names.items()
                      if name in data]
     if not failures:
-        print(f"{Path(found[0]).name}: {count} files, none naming "
+        print(f"{found.name}: {count} files, none naming "
               f"{', '.join(sorted(set(names.values())))}")
     return failures
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4 or not (sys.argv[1] in PATTERNS or sys.argv[1].startswith("deb-")):
+    if len(sys.argv) != 4 or not (sys.argv[1] in ("windows", "web") or sys.argv[1].startswith("deb-")):
         sys.exit(__doc__)
     problems = main(*sys.argv[1:])
     for problem in problems:

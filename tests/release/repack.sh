@@ -12,12 +12,22 @@ kind=$1
 release=$2
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 
+# The release file's row in tools/builds: its preset and its name, VERSION and ARCH in it.
 case "$kind" in
-  deb-*) arch=${kind#deb-}; pattern="quorvel_*_$arch.deb" ;;
-  windows) pattern='quorvel-*-windows-x86.zip' ;;
-  web) pattern='quorvel-*-web.zip' ;;
-  *) echo "usage: $0 windows|web|deb-ARCH RELEASE_DIR" >&2; exit 2 ;;
+  deb-*) arch=${kind#deb-}; want=deb ;;
+  *) want=$kind ;;
 esac
+read -r preset file < <(awk -v want="$want" -v arch="${arch:-}" -v native="$(dpkg --print-architecture)" '
+  !/^#/ && NF && $3 == want && (want != "deb" || $4 == arch || ($4 == "native" && native == arch)) {
+    print $1, $5; exit
+  }' "$repo/tools/builds") || true
+if [ -z "${file:-}" ] || [ "$want" = source ]; then
+  echo "usage: $0 windows|web|deb-ARCH RELEASE_DIR, a release file tools/builds names" \
+    "($kind is none)" >&2
+  exit 2
+fi
+pattern=${file//VERSION/*}
+pattern=${pattern//ARCH/${arch:-}}
 shopt -s nullglob
 released=("$release"/$pattern)
 if [ ${#released[@]} -ne 1 ]; then
@@ -58,7 +68,7 @@ if [ -n "${arch:-}" ]; then
   cp "$tree/../$(basename "$again")" "$again"
 else
   (umask 077 && TMPDIR=$tmp TZ=Pacific/Kiritimati LC_ALL=POSIX NO_FAKE_STAT=1 faketime -f -1d \
-    "$repo/tools/pack-release.sh" "$kind" "$out") 2>&1
+    "$repo/tools/pack-release.sh" "$preset" "$out") 2>&1
 fi
 if cmp -s "${released[0]}" "$again"; then
   echo "repack: $(basename "$again") made again is the same, $(stat -c %s "$again") bytes"

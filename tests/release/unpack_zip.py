@@ -14,7 +14,6 @@ BUILD_DIR, and hold exactly its files in one top folder:
 OUT_DIR then holds the files themselves. Exits 1 with the reason on any failure.
 """
 
-import glob
 import os
 import shutil
 import struct
@@ -23,6 +22,8 @@ import zipfile
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(REPO / "tests"))
+from harness.release import release_file, release_rows  # noqa: E402  (the harness is beside this folder)
 
 
 def sections_and_symbols(data):
@@ -65,11 +66,11 @@ def check_web(files, build_dir):
     return None
 
 
+# What each kind of .zip holds, and how its files are checked; its name and the build's program
+# it must be newer than are its row's in tools/builds.
 KINDS = {
-    "windows": ("quorvel-*-windows-x86.zip", "quorvel.exe",
-                ("quorvel.exe", "README.txt", "LICENSE.txt"), check_windows),
-    "web": ("quorvel-*-web.zip", "quorvel.wasm",
-            ("index.html", "quorvel.css", "quorvel-page.js", "quorvel.js", "quorvel.wasm",
+    "windows": (("quorvel.exe", "README.txt", "LICENSE.txt"), check_windows),
+    "web": (("index.html", "quorvel.css", "quorvel-page.js", "quorvel.js", "quorvel.wasm",
              "quorvel.webmanifest", "quorvel-32.png", "quorvel-256.png", "quorvel-sw.js",
              "README.txt", "LICENSE.txt"),
             check_web),
@@ -77,14 +78,13 @@ KINDS = {
 
 
 def main(kind, release_dir, build_dir, out_dir):
-    pattern, program, wanted, check = KINDS[kind]
-    found = glob.glob(os.path.join(release_dir, pattern))
-    if len(found) != 1:
-        return f"{len(found)} files {pattern} in {release_dir}: run scripts/release.sh"
-    archive = found[0]
-    built = os.path.join(build_dir, program)
-    if os.path.getmtime(archive) < os.path.getmtime(built):
-        return f"{archive} is older than {built}: run scripts/release.sh"
+    wanted, check = KINDS[kind]
+    [row] = release_rows(kind)
+    built = os.path.join(build_dir, row.program)
+    try:
+        archive = str(release_file(kind, built, folder=release_dir))
+    except AssertionError as error:
+        return str(error)
     top = Path(archive).name[:-len(".zip")]
     with zipfile.ZipFile(archive) as z:
         names = sorted(n for n in z.namelist() if not n.endswith("/"))

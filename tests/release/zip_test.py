@@ -122,12 +122,13 @@ def oldest_windows(exe: Path):
 
 
 class ZipCases:
-    """What both .zip files must be; the subclasses say which .zip and what else."""
-    pattern = ""
+    """What both .zip files must be; the subclasses say which .zip (its name in tools/builds,
+    tests/harness/release.py) and what else."""
+    release = ""
 
     @classmethod
     def setUpClass(cls):
-        cls.archive = release_file(cls.pattern)
+        cls.archive = release_file(cls.release)
         folder = os.environ.get("QUORVEL_UNPACKED")
         if not folder:
             raise AssertionError("QUORVEL_UNPACKED is not set (ctest sets it)")
@@ -186,7 +187,7 @@ class ZipCases:
 
 
 class WindowsZip(ZipCases, unittest.TestCase):
-    pattern = "quorvel-*-windows-x86.zip"
+    release = "windows"
 
     def test_readme_has_windows_line_ends(self):
         self.assertGreater(self.readme_bytes.count(b"\r\n"), 10)
@@ -226,7 +227,7 @@ class WindowsZip(ZipCases, unittest.TestCase):
 
 
 class WebZip(ZipCases, unittest.TestCase):
-    pattern = "quorvel-*-web.zip"
+    release = "web"
 
     def test_readme_tells_how_to_publish_the_page(self):
         text = words(self.readme)
