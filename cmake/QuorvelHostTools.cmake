@@ -32,8 +32,13 @@ list(TRANSFORM _quorvel_host_tools PREPEND "${QUORVEL_HOST_TOOLS_DIR}/" OUTPUT_V
 ExternalProject_Add(host_tools
   SOURCE_DIR "${PROJECT_SOURCE_DIR}"
   BINARY_DIR "${_quorvel_host}"
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BACKEND=headless -DQUORVEL_TESTS=OFF
-             -DQUORVEL_BENCH=OFF
+  # The compiler flags in the environment are the cross build's (a package build's, for its
+  # architecture: Debian 13's arm64 ones are options an amd64 compiler refuses), not the build
+  # machine's.
+  CONFIGURE_COMMAND "${CMAKE_COMMAND}" -E env --unset=CFLAGS --unset=CXXFLAGS --unset=CPPFLAGS
+                    --unset=LDFLAGS "${CMAKE_COMMAND}" -G "${CMAKE_GENERATOR}" -S <SOURCE_DIR>
+                    -B <BINARY_DIR> -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BACKEND=headless
+                    -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF
   BUILD_COMMAND ${_quorvel_host_build} ${_quorvel_host_tools}
   # The tools' sources are not known here: let the host build decide whether they are current.
   BUILD_ALWAYS ON
