@@ -7,6 +7,8 @@ reads, the window's place is read off the picture, and a close request is labwc'
 
 import os
 import shlex
+import shutil
+from pathlib import Path
 from typing import Optional
 
 from harness.driver import CLOSE, FAIL, POINTER, READER, Driver, KeysOnly, Unavailable, target
@@ -52,8 +54,15 @@ class QtWayland(KeysOnly, Driver):
         except CannotRun as e:
             raise Unavailable(str(e))
         program = str(target(REPO / "build" / "linux" / "quorvel"))
-        # A cross build's program runs through its emulator, a command in front of it.
+        # A cross build's program runs through its emulator, a command in front of it. The
+        # emulator reads the program as the compositor's user, who may not enter the folder the
+        # build is in (a root's /root): it reads a copy in that user's home.
         emulator = shlex.split(os.environ.get("QUORVEL_EMULATOR", ""))
+        if emulator:
+            copy = self.compositor.home / Path(program).name
+            shutil.copy(program, copy)
+            copy.chmod(0o755)
+            program = str(copy)
         # Far inside the program's nesting limit, but a few hundred nested runs (about 3.7 KB each
         # on Qt) would overflow it.
         self.app = self.compositor.launch([*emulator, program], stack_kib=512 if small_stack else None)
