@@ -350,17 +350,22 @@ class Compositor(x11.Scoped):
             raise HarnessError(f"{len(found)} windows named {name!r}: {found}")
         return found[0]
 
-    def find_client(self, face: Optional[Sequence[int]] = None, timeout: float = 30) -> Geometry:
+    def find_client(self, face: Optional[Sequence[int]] = None, timeout: float = 30,
+                    at_least: Optional[Sequence[int]] = None) -> Geometry:
         """Any compositor: the client area of the one window on the output, read off the picture
         as the bounds of the window's face colour (the form's background fills the client area's
         edges, and no compositor's frame or the picture's black and white is of it), once two
         screenshots in a row agree. The face colour is the commonest other than those and the
-        empty output's, unless given."""
+        empty output's, unless given. With at_least (width, height), a smaller area is not taken
+        for the window: before a slow program (an emulated one) shows its window, the pointer's
+        few pixels may be all there is of another colour."""
         found: List[Geometry] = []
 
         def settled():
             shot = self.screenshot()
             place = client_by_face(shot, face)
+            if place is not None and at_least and (place.width < at_least[0] or place.height < at_least[1]):
+                place = None
             if place is not None and found and found[-1] == place:
                 return True
             found[:] = [place] if place else []

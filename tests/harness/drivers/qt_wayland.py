@@ -12,6 +12,7 @@ from pathlib import Path
 from typing import Optional
 
 from harness.driver import CLOSE, FAIL, POINTER, READER, Driver, KeysOnly, Unavailable, target
+from harness.form_layout import CLIENT
 from harness.frames import FrameMatch, framematch
 from harness.wlroots import CannotRun, Compositor, Program
 from harness.x11 import REPO, Geometry
@@ -71,7 +72,8 @@ class QtWayland(KeysOnly, Driver):
         if self.ipc:
             self.compositor.wait_window("Quorvel")
         else:
-            self.place = self.compositor.find_client()
+            # Any area smaller than the form's client area is something else's.
+            self.place = self.compositor.find_client(at_least=CLIENT)
 
     def client(self) -> Geometry:
         # Under sway, where the window is now: sway places it again once its frame is drawn.
