@@ -16,6 +16,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import time
 import unittest
@@ -323,8 +324,12 @@ class KWinWaylandSession(Session):
         # with DISPLAY set to XWayland's and the session bus KWin is on.
         tell = self.workdir / "tell"
         tell.write_text(f'#!/bin/sh\necho "$DBUS_SESSION_BUS_ADDRESS" > "{self.workdir}/bus"\n'
-                        f'echo "$DISPLAY" > "{self.workdir}/display"\nexec sleep 3600\n')
+                        f'echo "$DISPLAY" > "{self.workdir}/display"\n'
+                        f'echo $$ > "{self.workdir}/tell.pid"\nexec sleep 3600\n')
         tell.chmod(0o755)
+        # It keeps KWin's session open; KWin killed leaves it behind, and it must not outlive the
+        # test.
+        self.add_cleanup(self._end_tell)
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY")}
         env.update(HOME=str(self.workdir), XDG_RUNTIME_DIR=str(self.runtime))
         self.kwin = Program(self, ["dbus-run-session", "--", str(copy), "--virtual", "--xwayland",
@@ -339,6 +344,14 @@ class KWinWaylandSession(Session):
             time.sleep(0.1)
         self.display = told.read_text().strip()
         self.bus = (self.workdir / "bus").read_text().strip()
+
+    def _end_tell(self) -> None:
+        told = self.workdir / "tell.pid"
+        if told.exists():
+            try:
+                os.kill(int(told.read_text()), signal.SIGTERM)
+            except (ValueError, ProcessLookupError):
+                pass
 
     def wayland_env(self):
         """What a program needs to run natively on this compositor."""
