@@ -73,10 +73,6 @@ for arch in "${arches[@]}"; do
   if [ "$arch" != "$native" ]; then
     cross=(-a "$arch" -Pcross,nocheck)
     options+=" nocheck"
-    dpkg --print-foreign-architectures | grep -qx "$arch" || {
-      $sudo dpkg --add-architecture "$arch"
-      $sudo apt-get update -q
-    }
   fi
   build="$debs/$arch"
   mkdir -p "$build"
